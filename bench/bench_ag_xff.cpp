@@ -7,8 +7,9 @@
 // the curve counts, each library's largest deviation of its curves from
 // both surfaces (200 samples per curve, projected with
 // GeomAPI_ProjectPointOnSurf onto the peer's copy of the same surfaces,
-// the same measure on both sides) and the largest tolerance our tedges
-// report for their 3D curves.
+// the same measure on both sides), the largest tolerance our tedges
+// report for their 3D curves, and the largest gap between our parameter
+// curves' images and the 3D curves at the same parameters (200 samples).
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -120,7 +121,7 @@ struct Row {
   AG_FACE *A = nullptr, *B = nullptr;
   TopoDS_Face oA, oB;
   Handle(Geom_Surface) sA, sB;
-  double dev_ours = 0, dev_occt = 0, tol_ours = 0;
+  double dev_ours = 0, dev_occt = 0, tol_ours = 0, pgap_ours = 0;
   void Report() {
     sA = BRep_Tool::Surface(oA);
     sB = BRep_Tool::Surface(oB);
@@ -128,8 +129,8 @@ struct Row {
     const int ours = Ours(&status);
     const int occt = Occt(true);
     printf("%s: status %d, method %d; curves zento %d, occt %d; largest deviation zento %.2e "
-           "(tolerance reported %.2e), occt %.2e\n",
-           name, status, ag_xff_last_method, ours, occt, dev_ours, tol_ours, dev_occt);
+           "(tolerance reported %.2e, parameter curve gap %.2e), occt %.2e\n",
+           name, status, ag_xff_last_method, ours, occt, dev_ours, tol_ours, pgap_ours, dev_occt);
     fflush(stdout);
   }
   void Sample(AG_CURVE *c) {
@@ -140,6 +141,21 @@ struct Row {
       ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 200.0, c, P);
       const gp_Pnt p(P[0], P[1], P[2]);
       dev_ours = fmax(dev_ours, fmax(Dist(sA, p), Dist(sB, p)));
+    }
+  }
+  /* The gap between the image of te's parameter curve on srf and the 3D
+   * curve at the same parameter (negated on a reversed edge). */
+  void Gap(const AG_TEDGE *te, AG_SURFACE *srf) {
+    AG_CURVE *c = ag_te_edge(te);
+    double d[2];
+    if (!c || !te->pedge || ag_crv_domain(te->pedge, d) != 0) return;
+    for (int k = 0; k <= 200; k++) {
+      const double t = d[0] + (d[1] - d[0]) * k / 200.0;
+      double uv[3], S[3], P[3];
+      ag_eval_crv_pt(t, te->pedge, uv);
+      ag_eval_srf_pt(uv[0], uv[1], srf, S);
+      ag_eval_crv_pt(te->revedge == 1 ? -t : t, c, P);
+      pgap_ours = fmax(pgap_ours, ag_v_dist(S, P, 3));
     }
   }
   int Ours(int *status = nullptr) {
@@ -154,6 +170,8 @@ struct Row {
       AG_TEDGE *te = a->te->edge ? a->te : b->te;
       tol_ours = fmax(tol_ours, te->e_tol);
       Sample(te->edge);
+      Gap(a->te, A->srf);
+      Gap(b->te, B->srf);
     }
     if (status) *status = st;
     ag_db_xffh(&h);

@@ -41,6 +41,15 @@ AG_CURVE *ag_ffx_plane_pcrv(AG_SURFACE *pln, AG_CURVE *c3, int *status);
  * parameters to e's over the curve's domain; null when memory is
  * exhausted. */
 AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CURVE *c3);
+/* The exact parameter curve on the cylinder or cone S of the conic c3
+ * lying on it, in c3's parameter: per span of c3 and of S's circle a
+ * rational cubic (the circle parameter a Moebius map of c3's, the
+ * ruling's affine in the height).  Null (the caller fits) when S is no
+ * cylinder or cone of degree-2 circles sharing knots and weights, c3's
+ * spans are not rational quadratics, c3 crosses S's seam, the image
+ * misses c3 by more than 1e-12 of S's size at a check point, or memory is
+ * exhausted. */
+AG_CURVE *ag_ffx_conic_pcrv(AG_SURFACE *S, AG_CURVE *c3);
 /* 1 when P inverts onto the face's surface within tol and the foot lies
  * inside the face (class 2 or 3 of the point classification, flag
  * clear); *status set by a failed inversion. */

@@ -7,6 +7,8 @@
 
 #include "af/af.h"
 #include "ag/ag.h"
+#include "ag/ag_crv_build.h"
+#include "ag/ag_ffx.h"
 #include "ag/ag_level_crvs.h"
 #include "ag/ag_split_ob.h"
 #include "ag/ag_xcf.h"
@@ -154,6 +156,56 @@ void lv_edges(int flag, AG_OB *ob, const double *P, const double *N, double tol,
   }
 }
 
+/* Samples of a level curve compared with a seam edge. */
+const int kLvSeamSamples = 16;
+
+/* 1 when every sample of crv lies within tol of the 3D edge of one
+ * trimmed edge of the face whose twin bounds the same face: a seam, which
+ * lies inside the face's point set although its loop runs along it. */
+bool lv_on_seam(AG_FACE *face, AG_CURVE *crv, double tol) {
+  double d[2];
+  if (!crv || ag_crv_domain(crv, d) < 0) return false;
+  for (AG_BOUNDARY *b = face->ob; b;) {
+    for (AG_TEDGE *te = b->te0; te;) {
+      AG_TEDGE *tw = te->twin;
+      AG_CURVE *edge = ag_te_edge(te);
+      if (tw && tw != te && tw->owner && tw->owner->owner == face && edge) {
+        bool along = true;
+        for (int k = 0; k <= kLvSeamSamples && along; k++) {
+          double X[3], Y[3], t = 0;
+          along = ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / kLvSeamSamples, crv, X) >= 0 &&
+                  ag_pt_crv_param(edge, X, 0, &t) == 0 && ag_eval_crv_pt(t, edge, Y) >= 0 &&
+                  ag_v_dist(X, Y, 3) <= tol;
+        }
+        if (along) return true;
+      }
+      te = te->next == b->te0 ? nullptr : te->next;
+    }
+    b = b->next == face->ob ? nullptr : b->next;
+  }
+  return false;
+}
+
+/* The pair whole, as one segment of the face (copies of both curves):
+ * null when memory runs out. */
+AG_TEDL *lv_whole(AG_CURVE *crv, AG_CURVE *pcrv, double tol) {
+  AG_CURVE *c = ag_crv_copy(crv, nullptr), *pc = ag_crv_copy(pcrv, nullptr);
+  AG_TEDGE *te = c && pc ? ag_bld_te(nullptr, nullptr, nullptr, c, tol, 0, -1, 1, pc, tol, nullptr)
+                         : nullptr;
+  if (!te) {
+    ag_db_crv(&c);
+    ag_db_crv(&pc);
+    return nullptr;
+  }
+  AG_TEDL *n = ag_bld_ffxd_ring();
+  if (!n) {
+    ag_db_te(&te);
+    return nullptr;
+  }
+  n->te = te;
+  return n;
+}
+
 }  // namespace
 
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out) {
@@ -175,8 +227,14 @@ int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_
         ag_crv_flip(c->crv);
         ag_crv_flip(c->pcrvA);
       }
+      // The clipping takes a curve that runs along the face's loop as
+      // lying outside it; along a seam it lies inside and is kept whole,
+      // except in a plane section, which adds the seam as an in-plane
+      // edge.
       int st = 0;
-      AG_TEDL *part = ag_x_crv_face(face, c->pcrvA, c->crv, tol, 1, &st);
+      AG_TEDL *part = fn != lv_plane_fn && lv_on_seam(face, c->crv, tol)
+                          ? lv_whole(c->crv, c->pcrvA, tol)
+                          : ag_x_crv_face(face, c->pcrvA, c->crv, tol, 1, &st);
       ag_ring_splice(&ring, &part);
       if (AF_CheckCancel()) {
         ag_db_tedl_ring(&ring);

@@ -103,6 +103,118 @@ void zr_range(const AG_SURFACE *F, double *lo, double *hi) {
 }
 
 /* ------------------------------------------------------------------------
+ * Collapsed sides
+ * ------------------------------------------------------------------------ */
+/* Control point (i, j) of the 3D span patch in space (the weight divided
+ * out of a homogeneous one): 0, or -1 at a zero weight or a missing node. */
+int zr_space_pt(const AG_SURFACE *S, int i, int j, double *X) {
+  const AG_SNODE *n = zr_node(S, i, j);
+  if (!n || !n->Pw) return -1;
+  double w = 1.0;
+  if ((S->ratu || S->ratv) && (S->ratu == -1 || S->ratv == -1)) w = n->Pw[S->dim];
+  if (w == 0.0) return -1;
+  for (int k = 0; k < 3; k++) X[k] = k < S->dim ? n->Pw[k] / w : 0.0;
+  return 0;
+}
+
+/* Side s (0 u low, 1 u high, 2 v low, 3 v high) of the net: its k-th
+ * point counted along the side and its m-th row counted inwards. */
+void zr_side_ij(int s, int mu, int mv, int k, int m, int *i, int *j) {
+  if (s < 2) {
+    *i = s == 0 ? m : mu - m;
+    *j = k;
+  } else {
+    *i = k;
+    *j = s == 2 ? m : mv - m;
+  }
+}
+
+/* 1 when every control point on side s of the 3D patch lies within tol of
+ * its first: the side is one point of space. */
+int zr_side_collapsed(const AG_SURFACE *S, int s) {
+  const int n = s < 2 ? S->mv : S->mu;
+  double A[3], X[3];
+  int i, j;
+  zr_side_ij(s, S->mu, S->mv, 0, 0, &i, &j);
+  if (zr_space_pt(S, i, j, A) < 0) return 0;
+  for (int k = 1; k <= n; k++) {
+    zr_side_ij(s, S->mu, S->mv, k, 0, &i, &j);
+    if (zr_space_pt(S, i, j, X) < 0 || ag_v_dist(A, X, 3) > zr_tol()) return 0;
+  }
+  return 1;
+}
+
+/* The numerator coefficient of the scalar patch at n (a rational patch
+ * stored with its weights apart has it as value times weight), and its
+ * store. */
+double zr_num(const AG_SURFACE *F, const AG_SNODE *n) {
+  if ((F->ratu || F->ratv) && F->ratu != -1 && F->ratv != -1) return n->Pw[0] * n->Pw[F->dim];
+  return n->Pw[0];
+}
+void zr_set_num(const AG_SURFACE *F, AG_SNODE *n, double x) {
+  if ((F->ratu || F->ratv) && F->ratu != -1 && F->ratv != -1) {
+    const double w = n->Pw[F->dim];
+    n->Pw[0] = w != 0.0 ? x / w : 0.0;
+  } else {
+    n->Pw[0] = x;
+  }
+}
+
+/* Where the 3D patch collapses a side to one point, functions built from
+ * its normal (silhouettes, reflection lines) vanish along the whole side
+ * for that reason alone, not because the zero set runs there; a plane
+ * through the point does the same.  Such a function is t^k G(u, v) with t
+ * the distance parameter from the side, and inside the span its zero set
+ * is G's; on the side G is the limit the unit normal (or the direction
+ * into the patch) gives.  So while the side's row of control values
+ * vanishes, that factor is divided out: in Bernstein form f_0 = 0 and
+ * g_i = f_(i+1) n / (i + 1) (from the far side, g_i = f_i n / (n - i)),
+ * and G is raised back to degree n so that the patch keeps its net.  Left
+ * as it was, the side is one long zero curve of F whose records point
+ * along it: chains there would be traced as curves of no length at the
+ * pole, and curves that pass through the pole would end before it.
+ * Nothing when F vanishes everywhere or degree 0 is reached. */
+void zr_divide_collapsed(AG_SURFACE *F, const AG_SURFACE *S) {
+  if (!F || !S || F->dim < 1) return;
+  const double tol = zr_tol();
+  double lo, hi;
+  zr_range(F, &lo, &hi);
+  if (lo >= -tol && hi <= tol) return;
+  for (int s = 0; s < 4; s++) {
+    if (!zr_side_collapsed(S, s)) continue;
+    const int n = s < 2 ? F->mu : F->mv;     // degree across the side
+    const int len = s < 2 ? F->mv : F->mu;   // degree along it
+    if (n < 1 || n > AG_SRF_MAX_DEGREE * 3 + 1) continue;
+    for (int pass = 0; pass < n; pass++) {
+      bool zero = true;
+      for (int k = 0; k <= len && zero; k++) {
+        int i, j;
+        zr_side_ij(s, F->mu, F->mv, k, 0, &i, &j);
+        zero = fabs(zr_cv(F, i, j)) <= tol;
+      }
+      if (!zero) break;
+      for (int k = 0; k <= len; k++) {
+        double f[AG_SRF_MAX_DEGREE * 3 + 2], g[AG_SRF_MAX_DEGREE * 3 + 2];
+        AG_SNODE *nd[AG_SRF_MAX_DEGREE * 3 + 2];
+        for (int m = 0; m <= n; m++) {
+          int i, j;
+          zr_side_ij(s, F->mu, F->mv, k, m, &i, &j);
+          nd[m] = zr_node(F, i, j);
+          if (!nd[m] || !nd[m]->Pw) return;
+          f[m] = zr_num(F, nd[m]);
+        }
+        // Counted inwards from the side, the side's row is f_0 = 0.
+        for (int m = 0; m < n; m++) g[m] = f[m + 1] * n / (m + 1);
+        zr_set_num(F, nd[0], g[0]);
+        for (int m = 1; m < n; m++)
+          zr_set_num(F, nd[m], ((double)m * g[m - 1] + (double)(n - m) * g[m]) / n);
+        zr_set_num(F, nd[n], g[n - 1]);
+      }
+    }
+  }
+}
+
+/* ------------------------------------------------------------------------
  * Chains and records
  * ------------------------------------------------------------------------ */
 /* A new chain of two records at (u, v) with direction duv, tangent T and
@@ -837,6 +949,7 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
           ag_db_srf(&S);
         continue;
       }
+      zr_divide_collapsed(F, S);
       zr.spatch[k] = S;
       zr.fpatch[k] = F;
       c->F = F;

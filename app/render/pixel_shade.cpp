@@ -131,7 +131,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
       // shadow test says: the test is skipped.
       const bool test = d != 0 && L->lightView.zBuffer;
       if (test && ShadowMode == 1)
-        f *= ShadowTestFiltered(P, &L->lightView, L->depthNear, L->depthScale);
+        f *= FilteredShadowOf(P, &L->lightView, L->depthNear, L->depthScale, ShadowMapTiles(L));
       else if (test && ShadowMode == 2)
         f *= ShadowTestArea(P, N, vp, &L->lightView, r.shadowSampleOffset, L->depthNear, L->depthScale);
       const double dd = d * f;
@@ -197,6 +197,7 @@ void MakeSpotPairInputs(SpotPairInputs *s) {
   }
   s->scale = _mm_set1_pd(view->scale);
   s->mapCentreX = _mm_set1_pd(view->centreX), s->mapCentreY = _mm_set1_pd(view->centreY);
+  s->tiles = s->maps ? ShadowMapTiles(L) : NULL;
   const double *A = RenderAmbientFractions();
   for (int c = 0; c < 3; ++c) {
     s->K[c] = in.colour[c];
@@ -208,11 +209,17 @@ void ShadeSpotPixelPair(uint8_t *pixel, const double N0[3], const double N1[3], 
                         double z1) {
   SpotPairInputs s;
   MakeSpotPairInputs(&s);
-  ShadeSpotPixelPairWith(s, pixel, N0, N1, x, y, z0, z1);
+  ShadeSpotPixelsWith(s, pixel, N0, N1, x, y, z0, z1, 2);
 }
 
-void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
-                            int32_t x, int32_t y, double z0, double z1) {
+void ShadeSpotPixel(uint8_t *pixel, const double N[3], int32_t x, int32_t y, double z) {
+  SpotPairInputs s;
+  MakeSpotPairInputs(&s);
+  ShadeSpotPixelsWith(s, pixel, N, N, x, y, z, z, 1);
+}
+
+void ShadeSpotPixelsWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
+                         int32_t x, int32_t y, double z0, double z1, int32_t count) {
   const FullRenderState &r = g_FullRender;
   const LightRecord *L = (const LightRecord *)r.lights.data;
   const double *K = s.K;
@@ -259,7 +266,7 @@ void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const doubl
   _mm_storeu_pd(ws, w);
   _mm_storeu_pd(sxs, sx);
   _mm_storeu_pd(sys, sy);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < count; ++i) {
     int32_t out[3] = {s.base[0], s.base[1], s.base[2]};
     const double c = Clamp1(cones[i]);
     if (c > L->coneCos) {
@@ -271,7 +278,7 @@ void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const doubl
         f = (3 - 2 * t) * t * t;
       }
       if (d != 0 && s.maps)
-        f *= ws[i] > 0.0 ? FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale) : 0.0;
+        f *= ws[i] > 0.0 ? FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale, s.tiles) : 0.0;
       const double dd = d * f;
       for (int k3 = 0; k3 < 3; ++k3) {
         out[k3] += RoundByte(L->colourFraction[k3] * K[k3] * dd + 0.0);

@@ -100,14 +100,17 @@ struct SpotPairInputs {
   __m128d camera[3], viewX[3], viewY[3], viewDir[3], apex[3], axis[3];
   __m128d depthRow[4], xRow[4], yRow[4];  // the light view's a, b, c, d
   __m128d scale, mapCentreX, mapCentreY;
+  const uint16_t *tiles;  // the map's tiles, or null
   double K[3];
   int32_t base[3];  // the rounded ambient colour
 };
 // The inputs of the current object under the render's one spotlight
 // (SpotPixelPairsApply).
 void MakeSpotPairInputs(SpotPairInputs *s);
-void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
-                            int32_t x, int32_t y, double z0, double z1);
+// ShadeSpotPixelPair with the inputs made, for count (1 or 2) pixels: one
+// pixel is x at z0 with N0 (lane 1 is worked and dropped).
+void ShadeSpotPixelsWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
+                         int32_t x, int32_t y, double z0, double z1, int32_t count);
 
 // What every span of one object's polygon reads, fixed while the object's
 // faces are drawn: made once per object (FillPixelSpanSetup), not per
@@ -141,11 +144,16 @@ static inline int32_t ShadowTestDepth(double w, double depthNear, double depthSc
   return (int16_t)(t > INT16_MAX ? INT16_MAX : (int32_t)t);
 }
 
+// The tiles (BuildShadowTiles) of L's map as drawn for this render; null when it has none.
+const uint16_t *ShadowMapTiles(const LightRecord *L);
+
 // ShadowTestFilteredAt on the per-pixel path, inline: the lit fraction of
 // the 3 x 3 map texels about the rounded (sx, sy), 0 where they pass the
-// map's edge.
+// map's edge.  With the map's tiles, a test depth at or below its tile's
+// least depth lights all nine and one above its greatest lights none,
+// without reading the texels.
 static inline double FilteredShadowAt(double w, double sx, double sy, const Viewport *view, double depthNear,
-                                      double depthScale) {
+                                      double depthScale, const uint16_t *tiles = NULL) {
   // lit / 9.0, looked up.
   static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
                                      5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
@@ -160,6 +168,12 @@ static inline double FilteredShadowAt(double w, double sx, double sy, const View
   const int32_t t = ShadowTestDepth(w, depthNear, depthScale);
   // Depths are never negative: a test depth of 0 or less lights all nine.
   if (t <= 0) return 1.0;
+  if (tiles) {
+    const size_t tile = (size_t)(iy >> SHADOW_TILE_SHIFT) * (size_t)ShadowTilesPerRow(n) + (size_t)(ix >> SHADOW_TILE_SHIFT);
+    const uint16_t *b = tiles + 2 * tile;
+    if (t <= b[0]) return 1.0;
+    if (t > b[1]) return 0.0;
+  }
   const uint16_t *row = view->zBuffer + (size_t)(iy - 1) * (size_t)n;
   if (ix < 2) {
     int32_t lit = 0;
@@ -180,6 +194,17 @@ static inline double FilteredShadowAt(double w, double sx, double sy, const View
   const __m128i ones = _mm_and_si128(_mm_add_epi16(lit(_mm_unpacklo_epi64(r0, r1)), lit(r2)), keep);
   const __m128i sums = _mm_sad_epu8(ones, zero);
   return kNinths[_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4)];
+}
+
+// ShadowTestFiltered on the per-pixel path, inline, with the map's tiles
+// or null.
+static inline double FilteredShadowOf(const double P[3], const Viewport *view, double depthNear, double depthScale,
+                                      const uint16_t *tiles) {
+  const double w = PlaneDistanceOf(P, view->depthRow);
+  if (!(w > 0.0)) return 0.0;
+  const double sx = view->scale * PlaneDistanceOf(P, view->xRow) / w + view->centreX;
+  const double sy = view->scale * PlaneDistanceOf(P, view->yRow) / w + view->centreY;
+  return FilteredShadowAt(w, sx, sy, view, depthNear, depthScale, tiles);
 }
 
 #endif

@@ -197,6 +197,13 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   const int32_t end = xe < v->zWidth ? xe : v->zWidth;
   const double depthNear = v->depthOffset, depthScale = v->depthScale;
   int32_t x = xs;
+  if (dw == 0.0) {
+    // One depth along the whole span (a face square to the light's axis):
+    // each column's sum is w itself.
+    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
+    for (x = xs < 0 ? 0 : xs; x < end; ++x) row[x] = d < row[x] ? d : row[x];
+    return;
+  }
   // Columns left of the map still step the depth, by the same sums.
   for (; x < 0 && x < xe; ++x) w += dw;
   // Two columns a step: their depths by the same sums, the reciprocals
@@ -254,6 +261,11 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
       ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, q.headlight, q.K, q.AK);
       return;
     }
+    if (q.spotPairs) {
+      depths[x] = b;
+      ShadeSpotPixelsWith(q.spot, pixels + 3 * (size_t)x, n, n, x, y, z, z, 1);
+      return;
+    }
     double u = 0, v = 0;
     if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
     if (transparent) {
@@ -309,7 +321,7 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
       unit(N0, l2s[0], ks[0], n0);
       unit(N1, l2s[1], ks[1], n1);
       depths[x] = b0, depths[x + 1] = b1;
-      ShadeSpotPixelPairWith(q.spot, pixels + 3 * (size_t)x, n0, n1, x, y, zs[0], zs[1]);
+      ShadeSpotPixelsWith(q.spot, pixels + 3 * (size_t)x, n0, n1, x, y, zs[0], zs[1], 2);
       continue;
     }
     pixel(x, zs[0], b0, N0, l2s[0], ks[0], su0, sv0);

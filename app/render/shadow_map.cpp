@@ -122,8 +122,10 @@ void Finish(Fingerprint &f, uint64_t out[2]) {
 
 struct CachedShadowMap {
   uint16_t *map;    // n x n
+  uint16_t *tiles;  // the map's tile bounds (ShadowTileCount(n) tiles), then scratch for 2n
   int32_t n;
   int32_t valid;    // nonzero: the map matches key
+  int32_t tilesValid;  // nonzero: tiles describe the map as it is
   int32_t busy;     // nonzero: a light list holds it
   uint64_t key[2];
 };
@@ -157,6 +159,59 @@ void ShadowMapKey(const LightRecord *L, RenderObjectRecord *objects, int32_t cou
 
 }  // namespace
 
+// Per tile row the column bounds over its rows and the rows either side,
+// then per tile the bounds of its columns and the columns either side.
+void BuildShadowTiles(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t *scratch) {
+  const int32_t nt = ShadowTilesPerRow(n);
+  uint16_t *lo = scratch, *hi = scratch + n;
+  // The texels tile i and its ring cover along one side: first .. last.
+  const auto first = [](int32_t i) { return i * SHADOW_TILE_TEXELS - 1 < 0 ? 0 : i * SHADOW_TILE_TEXELS - 1; };
+  const auto last = [n](int32_t i) { return (i + 1) * SHADOW_TILE_TEXELS > n - 1 ? n - 1 : (i + 1) * SHADOW_TILE_TEXELS; };
+  for (int32_t j = 0; j < nt; ++j) {
+    const int32_t y0 = first(j), y1 = last(j);
+    const uint16_t *row = map + (size_t)y0 * (size_t)n;
+    memcpy(lo, row, sizeof *lo * (size_t)n);
+    memcpy(hi, row, sizeof *hi * (size_t)n);
+    for (int32_t y = y0 + 1; y <= y1; ++y) {
+      row += n;
+      for (int32_t x = 0; x < n; ++x) {
+        const uint16_t d = row[x];
+        lo[x] = d < lo[x] ? d : lo[x];
+        hi[x] = d > hi[x] ? d : hi[x];
+      }
+    }
+    uint16_t *t = tiles + 2 * (size_t)j * (size_t)nt;
+    for (int32_t i = 0; i < nt; ++i, t += 2) {
+      const int32_t x0 = first(i), x1 = last(i);
+      uint16_t a = lo[x0], b = hi[x0];
+      for (int32_t x = x0 + 1; x <= x1; ++x) {
+        a = lo[x] < a ? lo[x] : a;
+        b = hi[x] > b ? hi[x] : b;
+      }
+      t[0] = a, t[1] = b;
+    }
+  }
+}
+
+namespace {
+
+// The tiles of a kept map just drawn; without their memory the map has
+// none (every test then reads the texels).
+void MakeShadowTiles(CachedShadowMap &c) {
+  c.tilesValid = 0;
+  if (!c.tiles) {
+    const int32_t nt = ShadowTilesPerRow(c.n);
+    const size_t entries = 2 * (size_t)nt * (size_t)nt + 2 * (size_t)c.n;
+    c.tiles = (uint16_t *)malloc(sizeof *c.tiles * entries);
+    if (!c.tiles) return;
+  }
+  const int32_t nt = ShadowTilesPerRow(c.n);
+  BuildShadowTiles(c.map, c.n, c.tiles, c.tiles + 2 * (size_t)nt * (size_t)nt);
+  c.tilesValid = 1;
+}
+
+}  // namespace
+
 int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *objects, int32_t count) {
   Viewport *view = &L->lightView;
   const int32_t n = view->zWidth;
@@ -182,7 +237,8 @@ int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *object
   }
   if (c.n != n) {
     free(c.map);
-    c.map = NULL, c.n = 0, c.valid = 0;
+    free(c.tiles);
+    c.map = NULL, c.tiles = NULL, c.n = 0, c.valid = 0, c.tilesValid = 0;
     c.map = (uint16_t *)malloc(bytes);
     if (!c.map) return 0;
     c.n = n;
@@ -193,7 +249,7 @@ int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *object
   if (!ComputeViewDepthRange(view, FULL_DEPTH_MAX)) {
     // No depth range: the map stays empty.
     memset(view->zBuffer, 0xFF, bytes);
-    c.valid = 0;
+    c.valid = 0, c.tilesValid = 0;
     return 1;
   }
   uint64_t key[2];
@@ -202,7 +258,9 @@ int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *object
   c.valid = 0;
   // A mesh left out (its work arrays could not be had) makes a map that
   // is not kept.
-  if (DrawShadowMeshes(view, objects, count)) {
+  const int32_t whole = DrawShadowMeshes(view, objects, count);
+  MakeShadowTiles(c);
+  if (whole) {
     c.valid = 1;
     c.key[0] = key[0], c.key[1] = key[1];
   }
@@ -216,17 +274,24 @@ void DetachShadowMap(LightRecord *L) {
   L->mapSlot = 0;
 }
 
+const uint16_t *ShadowMapTiles(const LightRecord *L) {
+  if (L->mapSlot < 1 || L->mapSlot > s_MapCount) return NULL;
+  const CachedShadowMap &c = s_Maps[L->mapSlot - 1];
+  return c.tilesValid && c.map == L->lightView.zBuffer && c.n == L->lightView.zWidth ? c.tiles : NULL;
+}
+
 void TrimShadowMapCache(int32_t keep) {
   for (int32_t i = keep < 0 ? 0 : keep; i < s_MapCount; ++i) {
     CachedShadowMap &c = s_Maps[i];
     if (c.busy) continue;
     free(c.map);
+    free(c.tiles);
     memset(&c, 0, sizeof c);
   }
 }
 
 void FreeShadowMapCache(void) {
-  for (int32_t i = 0; i < s_MapCount; ++i) free(s_Maps[i].map);
+  for (int32_t i = 0; i < s_MapCount; ++i) free(s_Maps[i].map), free(s_Maps[i].tiles);
   free(s_Maps);
   s_Maps = NULL;
   s_MapCount = 0;
@@ -238,16 +303,12 @@ int32_t ShadowMapOccludes(int32_t x, int32_t y, int32_t testDepth, const Viewpor
 }
 
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale) {
-  const double w = PlaneDistanceOf(P, view->depthRow);
-  if (!(w > 0.0)) return 0.0;
-  const double sx = view->scale * PlaneDistanceOf(P, view->xRow) / w + view->centreX;
-  const double sy = view->scale * PlaneDistanceOf(P, view->yRow) / w + view->centreY;
-  return ShadowTestFilteredAt(w, sx, sy, view, depthNear, depthScale);
+  return FilteredShadowOf(P, view, depthNear, depthScale, NULL);
 }
 
 double ShadowTestFilteredAt(double w, double sx, double sy, const Viewport *view, double depthNear,
-                            double depthScale) {
-  return FilteredShadowAt(w, sx, sy, view, depthNear, depthScale);
+                            double depthScale, const uint16_t *tiles) {
+  return FilteredShadowAt(w, sx, sy, view, depthNear, depthScale, tiles);
 }
 
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag_ffx_int.h"
 #include "analytic_fixtures.h"
 #include "test_f_fixtures.h"
 #include "topo_fixtures.h"
@@ -673,15 +674,123 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
     EXPECT_LT(worst, 1e-12);
     EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, c, 64), 1e-12);
     EXPECT_EQ(tb->te->pe_tol, 0.0);
-    /* Fitted within the face/face tolerance (a little more in this
-     * residual, which is not quite the distance). */
+    /* A's exact too: the section at the same parameter, on the plane. */
+    EXPECT_LT(PcrvGap(a.f->srf, ta->te->pedge, c, 64), 1e-12);
     auto on_plane = [](const double *S) { return S[2] - 1.0 - 0.5 * S[0]; };
-    EXPECT_LT(ImageGap(a.f->srf, ta->te->pedge, 64, on_plane), 5e-6);
+    EXPECT_LT(ImageGap(a.f->srf, ta->te->pedge, 64, on_plane), 1e-12);
   }
   PairNode none(a.f, b.f);
   Rings r2;
   EXPECT_EQ(ag_f_cyl_pln(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
   EXPECT_EQ(r2.a, nullptr);
+}
+
+/* The exact parameter curve of a conic lying on a cylinder or cone, in
+ * the conic's own parameter.  The surfaces have axis z and z in [0, 3]:
+ * the unit cylinder, and the cone of radius 1 - z/6 (apex at z = 6), each
+ * turned by a quarter of a radian so that its seam and knots lie at no
+ * angle the arcs are made from.  Each arc is the section by the plane
+ * z = 1.5 + m x, from angle a to b past the seam's angle (about the
+ * axis on the cylinder, of the ellipse's own parametrisation on the
+ * cone), in the arc builder's own quarter-turn spans, or reversed.  Its
+ * image on the surface at every parameter is the conic's point there
+ * within 1e-12; u stays in the domain and an end on the seam is the
+ * domain's end exactly.  An arc over the seam, a curve that is no conic
+ * and a surface that is neither give nothing. */
+TEST(FacePairCylinder, ConicOnACylinderOrConeGetsItsExactParameterCurve) {
+  struct Case {
+    const char *name;
+    bool cone;
+    double a, b, m;    /* arc from the seam's angle plus a to plus b, tilt m */
+    bool reversed;
+    int end_on_seam;   /* -1 none, 0 the start, 1 the end */
+    bool made;
+  } cases[] = {
+      {"inside one span", false, 0.3, 1.2, 0.5, false, -1, true},
+      {"over five knots, steep", false, 0.5, 5.9, 3.0, false, -1, true},
+      {"reversed", false, 0.5, 5.9, 0.7, true, -1, true},
+      {"ending on the seam", false, 4.0, 2 * AG_PI, 0.5, false, 1, true},
+      {"starting on the seam", false, 0.0, 2.0, 0.5, false, 0, true},
+      {"reversed onto the seam", false, 0.0, 2.0, 0.5, true, 1, true},
+      {"a circle", false, 1.0, 4.0, 0.0, false, -1, true},
+      {"over the seam", false, -0.5, 0.5, 0.5, false, -1, false},
+      {"cone, over five knots", true, 0.5, 5.7, 0.6, false, -1, true},
+      {"cone, reversed", true, 0.5, 5.7, 0.6, true, -1, true},
+      {"cone, over the seam", true, -0.5, 0.5, 0.6, false, -1, false},
+  };
+  const double Ax0[3] = {0, 0, 0}, Ax1[3] = {0, 0, 3}, Z[3] = {0, 0, 1};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int st = 0;
+    AG_SURFACE *S = c.cone ? ag_srf_cone(Ax0, Ax1, 1.0, 0.5, &st) : ag_srf_cylinder(Ax0, Ax1, 1.0, &st);
+    ASSERT_TRUE(S && !st);
+    ag_rotate(S, Ax0, Z, 0.25 * 180.0 / AG_PI);
+    double d[4], Q[3];
+    ASSERT_EQ(ag_srf_domain(S, d), 0);
+    const int k = S->mu == 2 ? 0 : 1;
+    ag_eval_srf_pt(d[0], d[1], S, Q);
+    const double seam = atan2(Q[1], Q[0]);
+    // The section's ellipse O + cos th A + sin th B: on the cone
+    // x^2 + y^2 = (al - be x)^2 with al = 1 - 1.5/6, be = m/6.
+    double O[3] = {0, 0, 1.5}, A[3] = {1, 0, c.m}, B[3] = {0, 1, 0};
+    if (c.cone) {
+      const double al = 0.75, be = c.m / 6, q = 1 - be * be;
+      const double xc = -al * be / q, sa = al / q, sb = al / sqrt(q);
+      ag_v_set3(O, xc, 0, 1.5 + c.m * xc);
+      ag_v_set3(A, sa, 0, c.m * sa);
+      ag_v_set3(B, 0, sb, 0);
+    }
+    AG_CURVE *c3 = ag_crv_from_bs(ag_ellipse_arc_split(O, A, B, seam + c.a, seam + c.b, 3, &st));
+    ASSERT_NE(c3, nullptr);
+    if (c.reversed) ag_crv_reverse(c3);
+    AG_CURVE *pc = ag_ffx_conic_pcrv(S, c3);
+    if (!c.made) {
+      EXPECT_EQ(pc, nullptr);
+    } else {
+      ASSERT_NE(pc, nullptr);
+      double dom[2], pdom[2];
+      ASSERT_EQ(ag_crv_domain(c3, dom), 0);
+      ASSERT_EQ(ag_crv_domain(pc, pdom), 0);
+      EXPECT_EQ(pdom[0], dom[0]);
+      EXPECT_NEAR(pdom[1], dom[1], 1e-14);
+      EXPECT_LT(PcrvGap(S, pc, c3, 256), 1e-12);
+      for (int i = 0; i <= 256; i++) {
+        double uv[2], P[3];
+        ag_eval_crv_pt(dom[0] + (dom[1] - dom[0]) * i / 256, pc, uv);
+        EXPECT_GE(uv[k], d[k]);
+        EXPECT_LE(uv[k], d[k + 2]);
+        ag_eval_srf_pt(uv[0], uv[1], S, P);
+        EXPECT_NEAR(hypot(P[0], P[1]), c.cone ? 1 - P[2] / 6 : 1.0, 1e-12);
+        EXPECT_NEAR(P[2], 1.5 + c.m * P[0], 1e-12);
+      }
+      if (c.end_on_seam >= 0) {
+        // The end on the seam is the domain's end the curve arrives from.
+        double uv[2], mid[2];
+        ag_eval_crv_pt(c.end_on_seam ? dom[1] : dom[0], pc, uv);
+        ag_eval_crv_pt(0.5 * (dom[0] + dom[1]), pc, mid);
+        EXPECT_EQ(uv[k], mid[k] > 0.5 * (d[k] + d[k + 2]) ? d[k + 2] : d[k]);
+      }
+    }
+    ag_ob_delete_as(&pc);
+    ag_ob_delete_as(&c3);
+    ag_ob_delete_as(&S);
+  }
+  // No conic: a straight line; neither cylinder nor cone: a sphere.
+  int st = 0;
+  AG_SURFACE *S = ag_srf_cylinder(Ax0, Ax1, 1.0, &st);
+  const double P0[3] = {1, 0, 0}, P1[3] = {0, 1, 2};
+  AG_CURVE *line = ag_line_crv_t(0.0, 1.0, P0, P1, 3);
+  ASSERT_TRUE(S && line);
+  EXPECT_EQ(ag_ffx_conic_pcrv(S, line), nullptr);
+  ag_ob_delete_as(&line);
+  const double O[3] = {0, 0, 1.5}, A[3] = {1, 0, 0}, B[3] = {0, 1, 0};
+  AG_CURVE *circle = ag_crv_from_bs(ag_ellipse_arc_split(O, A, B, 0.1, 2.0, 3, &st));
+  AG_SURFACE *sph = ag_srf_sphere(O, 1.0, &st);
+  ASSERT_TRUE(circle && sph);
+  EXPECT_EQ(ag_ffx_conic_pcrv(sph, circle), nullptr);
+  ag_ob_delete_as(&sph);
+  ag_ob_delete_as(&circle);
+  ag_ob_delete_as(&S);
 }
 
 /* A section piece that goes over the seam of a whole cylinder or cone
@@ -872,6 +981,8 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   EXPECT_EQ(c->bs0->m, 2);
   EXPECT_LT(ParabolaGap(c, 200), 1e-12);
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
+  /* The cone's parameter curve is exact too, in the section's parameter. */
+  EXPECT_LT(PcrvGap(a.f->srf, r.a->te->pedge, c, 64), 1e-12);
 }
 
 /* The parabola on the cone turned half a turn, so that the seam lies at

@@ -186,3 +186,51 @@ TEST(LevelCrvs, CurveEndsCarriedAcrossACylinderFace) {
   ag_db_crv(&off);
   ag_db_face(&face);
 }
+
+TEST(LevelCrvs, SphereFaceCurvesAlongItsSeamAreKeptOnce) {
+  // The face on the whole of the kernel's sphere (poles at (+-R, 0, 0),
+  // its seam the meridian in y = 0, x <= 0 side first) through the walk:
+  // each result is its exact circle, whole and once, whether the curve
+  // crosses the seam, runs along it (the silhouette along y) or lies in a
+  // plane through it (the section adds the seam as an in-plane edge).
+  const double C[3] = {0, 0, 0}, R = 2.0, tol = 1e-4;
+  int st = 0;
+  AG_SURFACE *S = ag_srf_sphere(C, R, &st);
+  ASSERT_TRUE(S);
+  ShellPtr sh(ag_srf_to_sh(&S));
+  ASSERT_TRUE(sh && sh->f);
+  AG_FACE *face = sh->f;
+  const double r2 = sqrt(0.5);
+  struct Row {
+    const char *name;
+    bool section;
+    double e[3];
+  } rows[] = {{"silhouette along the axis", false, {1, 0, 0}},
+              {"silhouette along z, through the poles", false, {0, 0, 1}},
+              {"silhouette along y, half on the seam", false, {0, 1, 0}},
+              {"silhouette oblique", false, {0.6, 0, 0.8}},
+              {"section y = 0, half on the seam", true, {0, 1, 0}},
+              {"section through the poles, across the seam", true, {0, r2, r2}}};
+  for (const Row &r : rows) {
+    AG_LIST *list = nullptr;
+    const int got = r.section ? ag_ob_plane_section(face, C, r.e, tol, &list)
+                              : ag_ob_horizon(face, r.e, 0, tol, &list);
+    EXPECT_EQ(got, 0) << r.name;
+    LvListPtr hold(list);
+    double total = 0;
+    for (AG_CURVE *c : LvCurves(list)) {
+      double d[2], X0[3];
+      ag_domain(c, d);
+      ag_eval1_0(d[0], c, X0);
+      for (int k = 1; k <= 2000; k++) {
+        double X[3];
+        ag_eval1_0(d[0] + (d[1] - d[0]) * k / 2000, c, X);
+        EXPECT_NEAR(ag_v_len(X, 3), R, tol) << r.name;
+        EXPECT_NEAR(ag_v_dot(X, r.e, 3), 0, tol) << r.name;
+        total += ag_v_dist(X0, X, 3);
+        ag_v_copy(X, X0, 3);
+      }
+    }
+    EXPECT_NEAR(total, 2 * M_PI * R, 10 * tol) << r.name;
+  }
+}

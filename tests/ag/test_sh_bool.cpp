@@ -588,23 +588,35 @@ TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
       EXPECT_NE(bottom_id, 0);
       EXPECT_NE(top_id, bottom_id);
       EXPECT_EQ(bad_ids, 0);
-      // Each parameter curve, on its face's surface, lies on both
-      // cylinders (A's exact, B's fitted: within 1e-7, well inside the
-      // tolerance).
+      // Each parameter curve, on its face's surface, is the 3D curve at
+      // the same parameter (negated on a reversed edge), within the
+      // tolerance the edge reports and, both being exact, within 1e-12:
+      // on both cylinders, inside the surface's domain.
       int pieces[2] = {0, 0};
       for (int side = 0; side < 2; side++) {
         AG_TEDL *L = side ? h->nteBdp : h->nteAdp;
         AG_FACE *f = side ? B : A;
+        double dom[4];
+        ASSERT_EQ(ag_srf_domain(f->srf, dom), 0);
         for (AG_TEDL *a = L; a; a = a->next == L ? nullptr : a->next) {
           pieces[side]++;
+          AG_CURVE *c3 = ag_te_edge(a->te);
+          ASSERT_NE(c3, nullptr);
           double d[2];
           ASSERT_EQ(ag_crv_domain(a->te->pedge, d), 0);
           for (int k = 0; k <= 64; k++) {
-            double uv[3], S[3];
-            ASSERT_GE(ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64, a->te->pedge, uv), 0);
+            const double t = d[0] + (d[1] - d[0]) * k / 64;
+            double uv[3], S[3], P[3];
+            ASSERT_GE(ag_eval_crv_pt(t, a->te->pedge, uv), 0);
+            for (int j = 0; j < 2; j++) {
+              EXPECT_GE(uv[j], dom[j]);
+              EXPECT_LE(uv[j], dom[j + 2]);
+            }
             ag_eval_srf_pt(uv[0], uv[1], f->srf, S);
-            EXPECT_NEAR(S[1] * S[1] + S[2] * S[2], 1.0, 2e-7);
-            EXPECT_NEAR(S[0] * S[0] + S[2] * S[2], 1.0, 2e-7);
+            ASSERT_GE(ag_eval_crv_pt(a->te->revedge == 1 ? -t : t, c3, P), 0);
+            EXPECT_LE(ag_v_dist(S, P, 3), fmin(a->te->pe_tol, 1e-12));
+            EXPECT_NEAR(S[1] * S[1] + S[2] * S[2], 1.0, 1e-12);
+            EXPECT_NEAR(S[0] * S[0] + S[2] * S[2], 1.0, 1e-12);
           }
         }
       }

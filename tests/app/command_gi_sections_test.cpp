@@ -1,9 +1,10 @@
 // The geometry-interface commands that cut faces and shells into curves,
 // run as zt_main runs them: contour of a sphere against the exact circles
-// (and OCCT's sections by the same planes), the plane-count question and
-// the interval that is too small, sect across a box, horizon of a sphere,
-// cob of a ring and a closed box, refl's groups, and proj of a circle onto
-// flat and tilted faces.
+// (and OCCT's sections by the same planes), contour of a sphere with poles
+// through its poles, the plane-count question and the interval that is
+// too small, sect across a box, horizon of a sphere and of a sphere with
+// poles from each view, cob of a ring and a closed box, refl's groups, and
+// proj of a circle onto flat and tilted faces.
 #include <math.h>
 
 #include <algorithm>
@@ -176,6 +177,63 @@ TEST_F(GiSectionsTest, HorizonOfASphereFromTopIsItsEquator) {
   EXPECT_NEAR(total, 6 * M_PI, 1e-2) << r.Text();
   for (size_t i = 0; i < r.created.size(); i++)
     for (const std::vector<double> &p : CurveSamples(r.Object(i), 8)) EXPECT_NEAR(p[2], 0, 2 * AG_TOL_DIST);
+}
+
+// A sphere typed as PolarSphere has its poles on the cplane's normal (z in
+// Top), where its surface's sides collapse to points.  Its silhouette seen
+// along the active view is the great circle normal to the view, whole:
+// the equator from Top, a circle through both poles from Front, and from
+// Perspective one that passes near a pole.
+TEST_F(GiSectionsTest, HorizonOfAPolarSphereIsTheGreatCircleAcrossEachView) {
+  const double R = 3;
+  double tol = AG_TOL_DIST;
+  ag_tol_dist(&tol);
+  ASSERT_EQ(Run({"PolarSphere", "0,0,0", "3"}).created.size(), 1u);
+  const struct {
+    const char *view;
+    double at[3];  // a point of the equator, drawn in the view
+  } rows[] = {{"Top", {R, 0, 0}}, {"Front", {R, 0, 0}}, {"Perspective", {R, 0, 0}}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.view);
+    const CommandRun r = Run({"horizon", Click(row.view, row.at[0], row.at[1], row.at[2]), "enter"});
+    EXPECT_FALSE(r.Printed("*Cancel*")) << r.Text();
+    const Viewport *vp = Named(row.view);
+    ASSERT_NE(vp, nullptr);
+    double V[3] = {vp->viewDir[0], vp->viewDir[1], vp->viewDir[2]};
+    ASSERT_EQ(ag_v_unit(V, 3), 1);
+    double total = 0;
+    for (size_t i = 0; i < r.created.size(); i++) {
+      const double l = CurveLength(r.Object(i));
+      EXPECT_GT(l, 0) << i;
+      total += l;
+      for (const std::vector<double> &p : CurveSamples(r.Object(i), 64)) {
+        EXPECT_NEAR(sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), R, tol);
+        EXPECT_NEAR(p[0] * V[0] + p[1] * V[1] + p[2] * V[2], 0, tol);
+      }
+    }
+    EXPECT_NEAR(total, 2 * M_PI * R, tol) << r.Text();
+  }
+}
+
+// The planes x = -3, -1.5, 0, 1.5 and 3 across a PolarSphere of radius 3:
+// the middle one holds both poles and cuts the whole great circle, the two
+// beside it circles of radius sqrt(6.75), the outer two touch it.
+TEST_F(GiSectionsTest, ContourOfAPolarSphereThroughItsPoles) {
+  const double R = 3;
+  double tol = AG_TOL_DIST;
+  ag_tol_dist(&tol);
+  ASSERT_EQ(Run({"PolarSphere", "0,0,0", "3"}).created.size(), 1u);
+  const CommandRun r = Run({"contour", Click("Top", R, 0, 0), "enter", "0,0,0", "1,0,0", "1.5"});
+  EXPECT_TRUE(r.Printed("Computing contour at 0   ")) << r.Text();
+  double total = 0;
+  for (size_t i = 0; i < r.created.size(); i++) {
+    total += CurveLength(r.Object(i));
+    for (const std::vector<double> &p : CurveSamples(r.Object(i), 64)) {
+      EXPECT_NEAR(sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), R, tol);
+      EXPECT_NEAR(fmod(fabs(p[0]) + 1e-6, 1.5), 1e-6, tol);
+    }
+  }
+  EXPECT_NEAR(total, 2 * M_PI * (R + 2 * sqrt(R * R - 1.5 * 1.5)), 2 * tol) << r.Text();
 }
 
 TEST_F(GiSectionsTest, CobGivesTheBordersOfARingAndNothingOfABox) {

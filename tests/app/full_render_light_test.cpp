@@ -226,8 +226,12 @@ void CheckPairs(const RenderBandRange *band) {
     ShadeRenderPixel(one, a, x, y, z0, 0, 0);
     ShadeRenderPixel(one + 3, b, x + 1, y, z1, 0, 0);
     ShadeSpotPixelPair(two, n[0], n[1], x, y, z0, z1);
+    // One pixel alone writes its own three bytes.
+    uint8_t single[6] = {1, 2, 3, 4, 5, 6};
+    ShadeSpotPixel(single, n[1], x + 1, y, z1);
     ++g_Pairs.checked;
     g_Pairs.mismatched += memcmp(one, two, sizeof one) != 0;
+    g_Pairs.mismatched += memcmp(single, one + 3, 3) != 0 || single[3] != 4 || single[4] != 5 || single[5] != 6;
     for (int k = 0; k < 2; ++k) {
       const uint8_t *px = one + 3 * k;
       g_Pairs.dark += px[0] == 0 && px[1] == 0 && px[2] == 0;
@@ -531,16 +535,20 @@ TEST_F(FullRenderLightTest, PerspectiveTexturesFollowTheRayAtAGrazingAngle) {
 // on and a hair either side of each edge where the neighbourhood leaves
 // the map, NaN, and test depths at, below and above the texels (with no
 // offset, a zero near depth and unit scale the test depth is trunc(w) -
-// SHADOW_TEST_STEPS).
+// SHADOW_TEST_STEPS).  Square maps are tested with their tiles too, on
+// texels at random and in blocks of one depth that straddle the tiles (a
+// tile's bounds must take in the ring of texels about it).
 TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
   const double offsetWas = ShadowOffset;
   ShadowOffset = 0.0;
   std::mt19937 rng(7);
-  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}};
+  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}, {9, 9}, {41, 41}};
   int64_t lit = 0, shaded = 0, outside = 0;
   for (const auto &size : sizes) {
     const int32_t n = size[0], h = size[1];
     std::vector<uint16_t> map((size_t)n * h);
+    const int32_t nt = ShadowTilesPerRow(n);
+    std::vector<uint16_t> tiles(2 * (size_t)nt * nt), scratch(2 * (size_t)n);
     Viewport view;
     memset(&view, 0, sizeof view);
     view.zWidth = n, view.zHeight = h, view.zBuffer = map.data();
@@ -554,14 +562,22 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
       xs.push_back(std::uniform_real_distribution<double>(-1, n + 1)(rng));
       ys.push_back(std::uniform_real_distribution<double>(-1, h + 1)(rng));
     }
-    for (int32_t trial = 0; trial < 3; ++trial) {
+    for (int32_t trial = 0; trial < 12; ++trial) {
       const int32_t t = trial == 0 ? -5 : trial == 1 ? 0 : 1 + (int32_t)(rng() % 32767);
-      // Texels at the test depth, a step either side, the ends of the range.
-      for (uint16_t &d : map) {
-        const int32_t pick[] = {t - 1, t, t + 1, 0, 65535, (int32_t)(rng() % 65536)};
-        const int32_t v = pick[rng() % 6];
-        d = (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v);
-      }
+      // Texels at the test depth, a step either side, the ends of the
+      // range: each texel alone, or (from trial 3 on) in blocks of 11 x 11
+      // at offsets that put their borders on and off the tiles' borders.
+      std::vector<int32_t> blocks(64);
+      for (int32_t &b : blocks) b = (int32_t)(rng() % 6);
+      const int32_t ox = (int32_t)(rng() % 11), oy = (int32_t)(rng() % 11);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+          const int32_t pick[] = {t - 1, t, t + 1, 0, 65535, (int32_t)(rng() % 65536)};
+          const int32_t v = pick[trial < 3 ? rng() % 6 : blocks[((x + ox) / 11) * 8 + (y + oy) / 11]];
+          map[(size_t)y * n + x] = (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v);
+        }
+      const bool square = n == h;
+      if (square) BuildShadowTiles(map.data(), n, tiles.data(), scratch.data());
       const double w = t + SHADOW_TEST_STEPS + 0.25;
       for (double sx : xs)
         for (double sy : ys) {
@@ -578,6 +594,10 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
           }
           ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0), expect)
               << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
+          if (square) {
+            ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0, tiles.data()), expect)
+                << "tiled " << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
+          }
         }
     }
   }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <functional>
+
 #include "ag/ag_level_crvs.h"
 #include "ag/ag_zero.h"
 #include "offset_util.h"
@@ -476,6 +478,141 @@ TEST(BldOff, LevelCurvesLieOnTheirExactLociWhateverTheFunctionsScale) {
     EXPECT_LE(worst3, 1.5 * ftol);
     EXPECT_LE(worstuv, 1.5 * ftol);
     ag_ob_delete_as(&h);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+AG_SURFACE *reflect_fn(AG_SURFACE *patch, void *data) {
+  return ag_srf_reflect_fn_srf(patch, static_cast<const AG_SRF_REFLECT *>(data));
+}
+
+/* The summed chord length of a curve over n chords, and the largest
+ * residual off() of its samples. */
+void WalkCurve(AG_CURVE *c, int n, const std::function<double(const double *)> &off, double *len,
+               double *worst) {
+  double t0, t1, X0[3];
+  Domain(c, &t0, &t1);
+  ag_eval_crv_pt(t0, c, X0);
+  *worst = fmax(*worst, off(X0));
+  for (int k = 1; k <= n; k++) {
+    double X[3];
+    ag_eval_crv_pt(t0 + (t1 - t0) * k / n, c, X);
+    *worst = fmax(*worst, off(X));
+    *len += ag_v_dist(X0, X, 3);
+    ag_v_copy(X, X0, 3);
+  }
+}
+
+TEST(BldOff, LevelCurvesThroughCollapsedSidesAreWholeAndExact) {
+  // The kernel's sphere has its poles at (+-R, 0, 0), where the sides of
+  // its patches collapse, the cone its apex at the origin: there the
+  // unnormalised normal vanishes, and with it the silhouette and
+  // reflection functions, along the whole side.  Each row's curves lie on
+  // the exact locus (distance-like residual from the analytic shape) and
+  // cover it: their lengths add up to the locus's.  Each row runs through
+  // ag_bld_off (3-D curve and (u, v) image) and through the walk on the
+  // bare surface (the zero-set fit).
+  const double C[3] = {0, 0, 0}, R = 2.0, apex[3] = {0, 0, 0}, rim[3] = {0, 0, 2};
+  SurfPtr sphere(MakeSphere(C, R)), cone(MakeCone(apex, rim, 0.0, 1.0));
+  ASSERT_TRUE(sphere && cone);
+  auto unit = [](double x, double y, double z) {
+    const double l = sqrt(x * x + y * y + z * z);
+    return std::vector<double>{x / l, y / l, z / l};
+  };
+  auto on_sphere = [R](const double *X) { return fabs(ag_v_len(X, 3) - R); };
+  // On the cone rho = z / 2, and on the generators at the angles th.
+  auto on_generators = [](std::vector<double> th) {
+    return [th](const double *X) {
+      const double rho = hypot(X[0], X[1]), a = atan2(X[1], X[0]);
+      double g = 1e300;
+      for (double t : th) g = fmin(g, rho * fabs(sin(a - t)));
+      return fabs(rho - 0.5 * X[2]) + g + (X[2] < -1e-9 || X[2] > 2 + 1e-9 ? 1.0 : 0.0);
+    };
+  };
+  const double half = 0.5 * M_PI, oblique = acos(0.15);
+  const double up[3] = {0, 0, 1}, reflect_c = -0.5;
+  const AG_SRF_REFLECT refl = {up, up, &reflect_c};
+  struct Row {
+    const char *name;
+    AG_SURFACE *S;
+    AG_ZERO_FN fn;
+    std::vector<double> e;  // plane normal or view direction (unit)
+    double c;               // plane offset
+    std::function<double(const double *)> off;
+    double length;
+  };
+  const auto plane_row = [&](const char *name, std::vector<double> n, double c) {
+    return Row{name, sphere.get(), plane_fn, n, c,
+               [=](const double *X) { return on_sphere(X) + fabs(ag_v_dot(n.data(), X, 3) - c); },
+               2 * M_PI * sqrt(R * R - c * c)};
+  };
+  const auto horizon_row = [&](const char *name, std::vector<double> e) {
+    return Row{name, sphere.get(), horizon_fn, e, 0,
+               [=](const double *X) { return on_sphere(X) + fabs(ag_v_dot(e.data(), X, 3)); },
+               2 * M_PI * R};
+  };
+  const std::vector<double> up_e = {0, 0, 1};
+  Row rows[] = {
+      horizon_row("silhouette along the axis: the equator", {1, 0, 0}),
+      horizon_row("silhouette along z: through both poles on knot lines", {0, 0, 1}),
+      horizon_row("silhouette along y: through both poles on the seam", {0, 1, 0}),
+      horizon_row("silhouette 37 degrees from a pole", unit(0.6, 0, 0.8)),
+      horizon_row("silhouette along unit(0.3, 0.4, 0.866)", unit(0.3, 0.4, 0.866)),
+      plane_row("plane through both poles", unit(0, 1, 1), 0),
+      plane_row("plane through one pole", unit(1, 0, 1), sqrt(2.0)),
+      plane_row("plane touching a pole: nothing", {1, 0, 0}, R),
+      {"reflection circles |z| = R / 2", sphere.get(), reflect_fn, up_e, 0,
+       [=](const double *X) { return on_sphere(X) + fabs(fabs(X[2]) - 0.5 * R); },
+       2 * 2 * M_PI * R * sqrt(0.75)},
+      {"cone silhouette across the axis", cone.get(), horizon_fn, {1, 0, 0}, 0,
+       on_generators({half, -half}), 2 * sqrt(5.0)},
+      {"cone silhouette oblique", cone.get(), horizon_fn, unit(1, 0, 0.3), 0,
+       on_generators({oblique, -oblique}), 2 * sqrt(5.0)},
+      {"cone plane x = 0 through the apex", cone.get(), plane_fn, {1, 0, 0}, 0,
+       on_generators({half, -half}), 2 * sqrt(5.0)},
+  };
+  const double ftol = 1e-5;
+  for (Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    double data[4] = {r.e[0], r.e[1], r.e[2], r.fn == plane_fn ? -r.c : 0.0};
+    void *d = r.fn == reflect_fn ? (void *)&refl : (void *)data;
+    AG_XSS_HEADER *h = ag_bld_xssh(nullptr, r.S, 0.0, ftol, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    int status = 0;
+    ag_bld_off(h, r.fn, d, 1, &status);
+    EXPECT_EQ(status, 0);
+    double len = 0, worst3 = 0, worstuv = 0;
+    for (const Pair &p : Pairs(h)) {
+      WalkCurve(p.crv, 2000, r.off, &len, &worst3);
+      double t0, t1;
+      Domain(p.pcrv, &t0, &t1);
+      for (int k = 0; k <= 400; k++) {
+        double uv[3] = {0, 0, 0}, Y[3];
+        ag_eval_crv_pt(t0 + (t1 - t0) * k / 400, p.pcrv, uv);
+        ag_eval_srf_pt(uv[0], uv[1], r.S, Y);
+        worstuv = fmax(worstuv, r.off(Y));
+      }
+    }
+    printf("%-56s pairs %zu  length %.8f of %.8f  3-D %.3g  (u, v) %.3g\n", r.name,
+           Pairs(h).size(), len, r.length, worst3, worstuv);
+    EXPECT_NEAR(len, r.length, 10 * ftol);
+    EXPECT_LE(worst3, 1.5 * ftol);
+    EXPECT_LE(worstuv, 1.5 * ftol);
+    ag_ob_delete_as(&h);
+    // The walk on the bare surface: the zero-set fit's curves.
+    AG_LIST *list = nullptr;
+    const int got = ag_ob_level_crvs(r.S, r.fn, d, ftol, &list);
+    EXPECT_EQ(got, 0);
+    double wlen = 0, wworst = 0;
+    const int n = list ? ag_ob_count(list) : 0;
+    for (int i = 0; i < n; i++) WalkCurve((AG_CURVE *)ag_ob_get(list, i), 2000, r.off, &wlen, &wworst);
+    printf("%-56s walk: curves %d  length %.8f  worst %.3g\n", "", n, wlen, wworst);
+    EXPECT_NEAR(wlen, r.length, 10 * ftol);
+    EXPECT_LE(wworst, 10 * ftol);
+    ag_ob_delete_as(&list);
   }
 }
 

@@ -147,9 +147,21 @@ void FreeShadowMapCache(void);
 // The fraction of the light that reaches P, 3 x 3 filtered ("Normal").
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale);
 // The same for a point already in the light's view: light depth w > 0 and
-// map position (sx, sy).
+// map position (sx, sy).  With the map's tiles (BuildShadowTiles; the map
+// then n x n), the same answer, the texels read only where the test
+// depth lies within its tile's bounds.
 double ShadowTestFilteredAt(double w, double sx, double sy, const Viewport *view, double depthNear,
-                            double depthScale);
+                            double depthScale, const uint16_t *tiles = NULL);
+// A square shadow map's tiles: SHADOW_TILE_TEXELS on a side, in rows of
+// ShadowTilesPerRow(n), each the least and greatest depth of its texels
+// and the ring of texels about them, so that the 3 x 3 block about any
+// texel of a tile lies within its bounds.
+constexpr int32_t SHADOW_TILE_SHIFT = 3;
+constexpr int32_t SHADOW_TILE_TEXELS = 1 << SHADOW_TILE_SHIFT;
+inline int32_t ShadowTilesPerRow(int32_t n) { return (n + SHADOW_TILE_TEXELS - 1) >> SHADOW_TILE_SHIFT; }
+// Fills tiles (2 ShadowTilesPerRow(n)^2 entries: least, greatest) from the
+// n x n map (n >= 1); scratch holds 2n entries.
+void BuildShadowTiles(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t *scratch);
 // The same over the pixel's footprint on the tangent plane ("Best").
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,
                       double sampleOffset, double depthNear, double depthScale);
@@ -192,6 +204,9 @@ int32_t SpotPixelPairsApply(void);
 // shadow map overlap.
 void ShadeSpotPixelPair(uint8_t *pixel, const double N0[3], const double N1[3], int32_t x, int32_t y, double z0,
                         double z1);
+// The same for pixel x alone: the bits of ShadeRenderPixel, three bytes
+// written.
+void ShadeSpotPixel(uint8_t *pixel, const double N[3], int32_t x, int32_t y, double z);
 // Command "SetBumpFactor".  Returns 1; 0 on cancel.
 int32_t SetBumpFactorCommand(void);
 
