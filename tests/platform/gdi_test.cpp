@@ -488,3 +488,38 @@ TEST_F(GdiTest, LineDdaLeavesOutTheEndPoint) {
   }
   EXPECT_FALSE(LineDDA(0, 0, 1, 1, NULL, 0));
 }
+
+// A change of the active state repaints the caption alone: the frame it
+// leaves must be the one a whole paint of the frame draws, for a window
+// with a caption, buttons, sizing border, menu bar and scroll bar, made
+// inactive by another window and active again; and the caption must show
+// the change.
+TEST_F(GdiTest, ActivationLeavesTheFrameAWholePaintWouldDraw) {
+  HWND w = make_window("Frame", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, 10, 10, 240, 160);
+  HMENU m = CreateMenu();
+  AppendMenuA(m, MF_STRING, 1, "&File");
+  AppendMenuA(m, MF_STRING, 2, "&Edit");
+  SetMenu(w, m);
+  SetActiveWindow(w);
+  pump();
+  PlWindow *pw = pl_win(w);
+  ASSERT_TRUE(pw && pw->surf);
+  const size_t n = (size_t)pw->surf->w * (size_t)pw->surf->h;
+  const auto pixels = [&] { return std::vector<uint32_t>((uint32_t *)pw->surf->bits, (uint32_t *)pw->surf->bits + n); };
+  const std::vector<uint32_t> active = pixels();
+  HWND other = make_window("Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 10, 120, 90);
+  SetActiveWindow(other);
+  pump();
+  const std::vector<uint32_t> inactive = pixels();
+  EXPECT_NE(active, inactive);
+  RedrawWindow(w, NULL, NULL, RDW_FRAME);
+  EXPECT_EQ(inactive, pixels());
+  SetActiveWindow(w);
+  pump();
+  const std::vector<uint32_t> again = pixels();
+  RedrawWindow(w, NULL, NULL, RDW_FRAME);
+  EXPECT_EQ(again, pixels());
+  EXPECT_EQ(active, again);
+  DestroyWindow(other);
+  DestroyWindow(w);
+}
