@@ -5,8 +5,12 @@
  * while the error drops.  The typed offsets of planes, cylinders, cones,
  * spheres and tori are exact elsewhere. */
 #include <math.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ag_srf_edit_int.h"
+#include "ag_srf_off_int.h"
 #include "ag_work.h"
 
 /* Most deviation samples, and the refinement limits. */
@@ -96,6 +100,39 @@ static void v_blends(const GridDir &g, int nvs, const double *R, const double *R
   }
 }
 
+#ifdef __SSE2__
+/* v_blends of a cubic v with each point's (x, y) in one register and z
+ * in another: every lane takes the plain loops' products and sums in
+ * their order, so the values are theirs. */
+template <>
+void v_blends<3>(const GridDir &g, int nvs, const double *R, const double *Ru, double *out) {
+  for (int j = 0; j < nvs; j++) {
+    const double *Nv = g.N.p + (size_t)j * 4, *dNv = g.dN.p + (size_t)j * 4;
+    const double *A = R + (size_t)g.first.p[j] * 3, *Au = Ru + (size_t)g.first.p[j] * 3;
+    __m128d sxy = _mm_setzero_pd(), sz = sxy, uxy = sxy, uz = sxy, vxy = sxy, vz = sxy;
+#pragma GCC unroll 4
+    for (int b = 0; b <= 3; b++) {
+      const __m128d n = _mm_set1_pd(Nv[b]), dn = _mm_set1_pd(dNv[b]);
+      const __m128d axy = _mm_loadu_pd(A + b * 3), az = _mm_load_sd(A + b * 3 + 2);
+      const __m128d bxy = _mm_loadu_pd(Au + b * 3), bz = _mm_load_sd(Au + b * 3 + 2);
+      sxy = _mm_add_pd(sxy, _mm_mul_pd(n, axy));
+      sz = _mm_add_pd(sz, _mm_mul_pd(n, az));
+      uxy = _mm_add_pd(uxy, _mm_mul_pd(n, bxy));
+      uz = _mm_add_pd(uz, _mm_mul_pd(n, bz));
+      vxy = _mm_add_pd(vxy, _mm_mul_pd(dn, axy));
+      vz = _mm_add_pd(vz, _mm_mul_pd(dn, az));
+    }
+    double *o = out + (size_t)j * 9;
+    _mm_storeu_pd(o, sxy);
+    _mm_store_sd(o + 2, sz);
+    _mm_storeu_pd(o + 3, uxy);
+    _mm_store_sd(o + 5, uz);
+    _mm_storeu_pd(o + 6, vxy);
+    _mm_store_sd(o + 8, vz);
+  }
+}
+#endif
+
 /* A plain surface: open, polynomial, three-dimensional, with no special
  * evaluator (its net is the surface). */
 static bool plain_srf(const AG_SURFACE *s) {
@@ -163,10 +200,10 @@ static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
       const double *P = D.p + k * 9, *Su = P + 3, *Sv = P + 6;
       double N[3], *X = out + k * 3;
       if (desc->mode == 1) {
-        ag_v_copy(P, X, 3);
+        for (int c = 0; c < 3; c++) X[c] = P[c];
         ok[k] = 1;
-      } else if (ag_v_cross_par(Su, Sv, N) == 0 && ag_v_unit(N, 3)) {
-        ag_v_add_s(P, desc->d, N, X, 3);
+      } else if (ag_off_cross3_par(Su, Sv, N) == 0 && ag_off_unit3(N)) {
+        for (int c = 0; c < 3; c++) X[c] = P[c] + desc->d * N[c];
         ok[k] = 1;
       } else {
         ok[k] = ag_srf_off_point(us[i], vs[j], desc, X) == 0;
@@ -196,24 +233,124 @@ static int interior_knots(AG_SURFACE *s, int along, double *t, int *m) {
   return k;
 }
 
-/* n single knots evenly inside every non-empty span of the direction. */
-static void split_spans(AG_SURFACE *s, int along, int n) {
-  const int cols = ag_srf_line_len(s, along);
-  AG_WORK<double, 128> K((size_t)cols);
-  if (n <= 0 || !K.ok() || !ag_srf_line_knots(s, along, K.p)) return;
-  const int c0 = ag_srf_deg(s, along) - 1, nsp = ag_srf_spans(s, along);
-  for (int c = c0; c < c0 + nsp; c++) {
-    const double a = K[c], b = K[c + 1];
-    if (!(b > a)) continue;
-    for (int k = 1; k <= n; k++)
-      ag_srf_ins_knot(a + k * (b - a) / (n + 1), 1, s, along ? 0 : 1, AG_SRF_KNOT_TOL);
+/* The degree of the approximation in both directions. */
+#define AG_OFF_DEG 3
+
+/* One direction's knots of the approximation's layout as values alone,
+ * in the kernel's form (the s + 2p - 1 knots of a clamped line of degree
+ * p = AG_OFF_DEG): knots go in by the rules of ag_srf_ins_knot, and the
+ * grid is built once at the end.  (Inserting into the grid itself refits
+ * every control line at each knot: four tenths of the time of a 10 x
+ * 10-span base's offset went there.) */
+struct OffLayout {
+  AG_WORK<double, 128> K;
+  int n, cap;
+  OffLayout(double t0, double t1, int cap_) : K((size_t)cap_), n(2 * AG_OFF_DEG), cap(cap_) {
+    if (!ok()) return;
+    for (int i = 0; i < AG_OFF_DEG; i++) K[i] = t0, K[AG_OFF_DEG + i] = t1;
   }
+  bool ok() const { return K.ok() && cap >= 2 * AG_OFF_DEG; }
+  int spans() const { return n - 2 * AG_OFF_DEG + 1; }
+  /* u with multiplicity mult as ag_srf_ins_knot takes it with the
+   * tolerance AG_SRF_KNOT_TOL: nothing within it of the domain's ends; a
+   * value within it of a knot is that knot, whose multiplicity rises to
+   * at most min(mult, p).  False when the layout is full. */
+  bool insert(double u, int mult) {
+    const int p = AG_OFF_DEG, c0 = p - 1, nsp = spans();
+    const double tol = AG_SRF_KNOT_TOL, t0 = K[c0], t1 = K[c0 + nsp];
+    if (!(u - t0 >= tol && t1 - u >= tol)) return true;
+    int c = c0;
+    while (c < c0 + nsp - 1 && K[c + 1] <= u) c++;
+    const double a = K[c], b = K[c + 1];
+    int mult_s = 0, kc = c;
+    if (u - a >= tol && b - u < tol) {
+      u = b;
+      while (kc + 1 < n && K[kc + 1] == b) kc++, mult_s++;
+    } else if (u - a < tol) {
+      u = a;
+      for (int i = c; i >= 0 && K[i] == a; i--) mult_s++;
+    }
+    const int r = (mult < p ? mult : p) - mult_s;
+    if (r < 1) return true;
+    if (n + r > cap) return false;
+    for (int i = n - 1; i > kc; i--) K[i + r] = K[i];
+    for (int i = 1; i <= r; i++) K[kc + i] = u;
+    n += r;
+    return true;
+  }
+  /* k single knots evenly inside every non-empty span (as it was before
+   * the first of them). */
+  bool split(int k) {
+    const int c0 = AG_OFF_DEG - 1, nsp = spans();
+    AG_WORK<double, 128> S((size_t)n);
+    if (!S.ok()) return false;
+    for (int i = 0; i < n; i++) S[i] = K[i];
+    for (int c = c0; c < c0 + nsp; c++) {
+      const double a = S[c], b = S[c + 1];
+      if (!(b > a)) continue;
+      for (int i = 1; i <= k; i++)
+        if (!insert(a + i * (b - a) / (k + 1), 1)) return false;
+    }
+    return true;
+  }
+};
+
+/* The most knots of a layout: each of the base's along the direction in
+ * AG_OFF_DEG times, then extra more in each span. */
+static int layout_cap(AG_SURFACE *base, int along, int extra) {
+  const int k = ag_srf_line_len(base, along);
+  return 2 * AG_OFF_DEG + AG_OFF_DEG * k + (extra > 0 ? extra : 0) * (k + 1);
+}
+
+/* The layout of one direction: the base's interior knots (a knot of
+ * multiplicity m of a base of degree p with max(m + 2 - p, 1)), then extra
+ * knots in each span; false when memory fails. */
+static bool make_layout(AG_SURFACE *base, int along, int extra, OffLayout &L) {
+  const int cols = ag_srf_line_len(base, along), p = ag_srf_deg(base, along);
+  AG_WORK<double, 128> t((size_t)cols);
+  AG_WORK<int, 128> m((size_t)cols);
+  if (!L.ok() || !t.ok() || !m.ok()) return false;
+  const int k = interior_knots(base, along, t.p, m.p);
+  for (int i = 0; i < k; i++) {
+    const int mult = m[i] + 2 - p > 1 ? m[i] + 2 - p : 1;
+    if (!L.insert(t[i], mult)) return false;
+  }
+  return extra <= 0 || L.split(extra);
+}
+
+/* Gives the lines of srf along one direction the layout's knots, equal
+ * values sharing one double: false when memory fails or the grid does not
+ * match. */
+static bool set_layout_knots(AG_SURFACE *srf, int along, const OffLayout &L) {
+  AG_SNODE *x = ag_srf_corner(srf);
+  double *cell = nullptr;
+  for (int k = 0; k < L.n; k++, x = ag_sn_next(x, along)) {
+    if (!x) return false;
+    if (!cell || L.K.p[k] != *cell) {
+      cell = (double *)ag_mem_alloc(sizeof(double));
+      if (!cell) return false;
+      *cell = L.K.p[k];
+    }
+    ag_sn_set_line_knot(x, along, cell);
+  }
+  return x == nullptr;
 }
 
 AG_SURFACE *ag_srf_off_grid(AG_SURFACE *base, int su_more, int sv_more) {
   if (!base || !base->node0 || !base->noden) return nullptr;
-  AG_SURFACE *a = ag_get_bibez(3, 3, 0, 0, 3);
+  // The new knots go in after the old layout's spans are split, so the
+  // extra knots fall into the approximation's spans as they were.
+  const int eu = su_more >= 1 ? su_more : ag_srf_deg(base, 1) - 3;
+  const int ev = sv_more >= 1 ? sv_more : ag_srf_deg(base, 0) - 3;
+  OffLayout U(*base->node0->u, *base->noden->u, layout_cap(base, 1, eu));
+  OffLayout V(*base->node0->v, *base->noden->v, layout_cap(base, 0, ev));
+  if (!make_layout(base, 1, eu, U) || !make_layout(base, 0, ev, V)) return nullptr;
+  AG_SURFACE *a = ag_bld_srf(3, 0, AG_OFF_DEG, AG_OFF_DEG, U.spans(), V.spans(), 0, 0, 0, 0);
   if (!a) return nullptr;
+  if (!set_layout_knots(a, 1, U) || !set_layout_knots(a, 0, V)) {
+    ag_db_srf(&a);
+    return nullptr;
+  }
   // A periodic base gives a clamped closed layout (the bicubic's ends are
   // clamped, which a periodic form would contradict).
   a->formu = base->formu == 2 ? 1 : base->formu;
@@ -222,29 +359,8 @@ AG_SURFACE *ag_srf_off_grid(AG_SURFACE *base, int su_more, int sv_more) {
   a->polev = base->polev;
   for (AG_SNODE *row = a->node0; row; row = row->vnext)
     for (AG_SNODE *x = row; x; x = x->unext) ag_v_set_zero(x->Pw, 3);
-  *a->node0->u = *base->node0->u;
-  *a->noden->u = *base->noden->u;
-  *a->node0->v = *base->node0->v;
-  *a->noden->v = *base->noden->v;
-  const int more[2] = {su_more, sv_more};
-  for (int d = 0; d < 2; d++) {
-    const int along = d == 0;
-    const int cols = ag_srf_line_len(base, along), p = ag_srf_deg(base, along);
-    AG_WORK<double, 128> t((size_t)cols);
-    AG_WORK<int, 128> m((size_t)cols);
-    if (!t.ok() || !m.ok()) {
-      ag_db_srf(&a);
-      return nullptr;
-    }
-    // The new knots go in after the old layout's spans are split, so the
-    // extra knots fall into the approximation's spans as they were.
-    const int k = interior_knots(base, along, t.p, m.p);
-    for (int i = 0; i < k; i++) {
-      const int mult = m[i] + 2 - p > 1 ? m[i] + 2 - p : 1;
-      ag_srf_ins_knot(t[i], mult, a, along ? 0 : 1, AG_SRF_KNOT_TOL);
-    }
-    split_spans(a, along, more[d] >= 1 ? more[d] : p - 3);
-  }
+  a->node = a->node0;
+  ag_srf_box(a);
   return a;
 }
 
@@ -463,22 +579,22 @@ static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double
   // A step this small moves the foot by its square times the curvature:
   // the foot is then the linear one, with no evaluation more.
   const double small = 1e-9 * (1.0 + fmax(uhi - ulo, vhi - vlo));
+  // ag_clamp.
+  auto clamp = [](double x, double lo, double hi) { return x < lo ? lo : (x <= hi ? x : hi); };
   double S[3], Su[3], Sv[3], D[3];
   for (int it = 0;; it++) {
     if (it == 0 && first) {
-      ag_v_copy(first, S, 3);
-      ag_v_copy(first + 3, Su, 3);
-      ag_v_copy(first + 6, Sv, 3);
+      for (int k = 0; k < 3; k++) S[k] = first[k], Su[k] = first[3 + k], Sv[k] = first[6 + k];
     } else if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) {
       return -1;
     }
-    ag_v_sub(P, S, D, 3);
-    const double a11 = ag_v_dot(Su, Su, 3), a12 = ag_v_dot(Su, Sv, 3), a22 = ag_v_dot(Sv, Sv, 3);
-    const double g1 = ag_v_dot(Su, D, 3), g2 = ag_v_dot(Sv, D, 3);
+    for (int k = 0; k < 3; k++) D[k] = P[k] - S[k];
+    const double a11 = ag_off_dot3(Su, Su), a12 = ag_off_dot3(Su, Sv), a22 = ag_off_dot3(Sv, Sv);
+    const double g1 = ag_off_dot3(Su, D), g2 = ag_off_dot3(Sv, D);
     const double det = a11 * a22 - a12 * a12;
     if (!(det > 1e-24 * a11 * a22)) return -1;
-    const double nu = ag_clamp(*u + (g1 * a22 - g2 * a12) / det, ulo, uhi);
-    const double nv = ag_clamp(*v + (g2 * a11 - g1 * a12) / det, vlo, vhi);
+    const double nu = clamp(*u + (g1 * a22 - g2 * a12) / det, ulo, uhi);
+    const double nv = clamp(*v + (g2 * a11 - g1 * a12) / det, vlo, vhi);
     const double du = nu - *u, dv = nv - *v;
     *u = nu;
     *v = nv;
@@ -487,13 +603,13 @@ static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double
       break;
     }
   }
-  ag_v_sub(P, F, D, 3);
-  if (ag_v_len_l1(D, 3) < AG_SRF_TYPE_TOL) return 0;
+  for (int k = 0; k < 3; k++) D[k] = P[k] - F[k];
+  if (ag_off_len_l1_3(D) < AG_SRF_TYPE_TOL) return 0;
   double N[3], X[3];
-  ag_v_cross(Su, Sv, N);
-  if (!ag_v_unit(N, 3)) return -1;
-  ag_v_cross(D, N, X);
-  return ag_v_len_l1(X, 3) >= AG_SRF_TYPE_TOL;
+  ag_off_cross3(Su, Sv, N);
+  if (!ag_off_unit3(N)) return -1;
+  ag_off_cross3(D, N, X);
+  return ag_off_len_l1_3(X) >= AG_SRF_TYPE_TOL;
 }
 
 void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, double *meanerr,
@@ -522,7 +638,7 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
       const size_t k = (size_t)i * kv + j;
       if (grid) {
         if (!made[k]) continue;
-        ag_v_copy(X.p + k * 3, P, 3);
+        for (int c = 0; c < 3; c++) P[c] = X.p[k * 3 + c];
       } else if (ag_srf_off_point(U[i], V[j], desc, P)) {
         continue;
       }
@@ -536,7 +652,9 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
         foot = ag_pt_to_srf_newton(approx, P, &u, &v, F);
       }
       if (foot != 0) continue;
-      const double e = ag_v_dist(P, F, 3);
+      double e2 = 0.0;  // ag_v_dist
+      for (int c = 0; c < 3; c++) e2 += (P[c] - F[c]) * (P[c] - F[c]);
+      const double e = sqrt(e2);
       if (e > *maxerr || *count == 0) {
         *maxerr = e;
         if (umax) *umax = U[i];
