@@ -50,7 +50,10 @@ void ag_bld_off(AG_XSS_HEADER *h, AG_ZERO_FN fn, void *data, int refine, int *st
 int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status);
 /* The level curves of fn on the face, traced on its surface within tol / 4
  * (ag_bld_off) and clipped to the face (ag_x_crv_face), reversed on a
- * flipped face, appended to *out as a ring of trimmed-edge records.  0;
+ * flipped face, appended to *out as a ring of trimmed-edge records; a
+ * curve lying within tol along a seam of the face (an edge whose twin
+ * bounds the same face) is kept whole, except for plane sections, which
+ * take the seam as an in-plane edge.  0;
  * -1 bad arguments or no memory; AG_LEVEL_CANCELLED on a cancel (nothing
  * appended). */
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);

@@ -80,12 +80,15 @@ struct AG_ZERO_CELL {
 
 /* Builds the top-level cells (one per span of work->srfB), their scalar
  * patches through work->zero_fn and every boundary root, each pair of
- * records a new chain in work->pseg0.  State left by an earlier entry that
- * was never released is released first.  The tolerance argument does not
- * enter: every test uses the kernel distance tolerance.  0; -1 for a null
- * work record, surface or function; -2 when memory runs out or the
- * callback gives no patch (the state is then released; chains made so far
- * stay in the work record). */
+ * records a new chain in work->pseg0.  Where a span's side collapses to
+ * one point and its patch vanishes along that side, the patch is divided
+ * by the distance parameter from the side (as often as the side still
+ * vanishes): the same zero set inside the span, without the side itself.
+ * State left by an earlier entry that was never released is released
+ * first.  The tolerance argument does not enter: every test uses the
+ * kernel distance tolerance.  0; -1 for a null work record, surface or
+ * function; -2 when memory runs out or the callback gives no patch (the
+ * state is then released; chains made so far stay in the work record). */
 int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol);
 /* Resolves every top-level cell (j outer, i inner), merging and closing
  * the chains of the work record's pseg ring.  0; -1 without a built state;
