@@ -132,20 +132,7 @@ void ConsoleKeepCaretVisible(EditorPart *p) {
   if (oldColumn != p->firstColumn || oldLine != p->firstLine) {
     // A hidden history is painted whole when it is shown.
     if (IsWindowVisible(p->window)) {
-      const int32_t delta = p->firstLine - oldLine;
-      if (oldColumn == p->firstColumn && delta != 0 && delta > -rows && delta < rows) {
-        // Every row paints its whole width from its line alone, so the rows
-        // still shown move with their pixels; the uncovered band (which
-        // ScrollWindow marks) and the top margin, which the move filled
-        // from a row, are painted.
-        RECT r;
-        GetClientRect(p->window, &r);
-        ScrollWindow(p->window, 0, -delta * p->lineHeight, NULL, NULL);
-        r.bottom = CONSOLE_TEXT_MARGIN;
-        InvalidateRect(p->window, &r, TRUE);
-      } else {
-        InvalidateRect(p->window, NULL, TRUE);
-      }
+      InvalidateRect(p->window, NULL, TRUE);
       UpdateWindow(p->window);
     }
     UpdateScrollBar(p);
