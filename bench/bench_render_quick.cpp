@@ -221,6 +221,14 @@ void Fingerprints(benchmark::State &state) {
     const char *name;
     const TriSet *set;
   } cases[] = {{"tri_upto8px", &sets.small}, {"tri_about64px", &sets.medium}, {"tri_about256px", &sets.large}};
+  for (const auto &c : cases) {
+    int64_t rows = 0;
+    for (const Tri &t : c.set->tris)
+      rows += std::max({t.v[0].y, t.v[1].y, t.v[2].y}) - std::min({t.v[0].y, t.v[1].y, t.v[2].y});
+    const double n = (double)c.set->tris.size();
+    printf("set %-16s %.0f triangles, %.2f rows and %.1f pixels a triangle, %.2f pixels a row\n", c.name, n,
+           rows / n, c.set->pixels / n, (double)c.set->pixels / (double)rows);
+  }
   for (auto _ : state)
     for (int32_t path = 0; path < SCAN_FILL_PATHS; ++path) {
       if (!SetScanFillPath(path)) continue;

@@ -396,7 +396,7 @@ constexpr int32_t SCAN_FAST_ROWS_MAX = 32767;
 // Rows of the fast case one by one.
 template <class Kernel>
 struct RowByRow {
-  static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
+  __attribute__((always_inline)) static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
     FixedEdge ea = a, ec = c;
     uint8_t *const *row = b.rows + y;
     uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
@@ -411,8 +411,9 @@ struct RowByRow {
   }
   // A triangle's rows: m rows between the long and the upper edge, then
   // count - m between the long and the lower edge.
-  static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count, FixedEdge &lng,
-                              FixedEdge &upper, FixedEdge &lower) {
+  __attribute__((always_inline)) static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m,
+                                                             int32_t count, FixedEdge &lng, FixedEdge &upper,
+                                                             FixedEdge &lower) {
     if (m > 0) Segment(b, y, m, lng, upper);
     if (count > m) Segment(b, y + m, count - m, lng, lower);
   }
@@ -851,10 +852,23 @@ int32_t SetScanFillPath(int32_t path) {
 
 int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); }
 
+// Triangles of at most this many rows are filled here, row by row with
+// the eight-pixel kernel, whatever the path: a mesh's smallest faces cost
+// less so than through the call into a wider path and its set-up.
+constexpr int32_t SCAN_FEW_ROWS = 4;
+
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
   FillBuffers buf;
   if (!TakeFillBuffers(&buf)) return;
   const FillPath *f = CurrentFillPath();
+#if defined(__SSE2__)
+  const int32_t lo = a->y < b->y ? (a->y < c->y ? a->y : c->y) : (b->y < c->y ? b->y : c->y);
+  const int32_t hi = a->y > b->y ? (a->y > c->y ? a->y : c->y) : (b->y > c->y ? b->y : c->y);
+  if ((int64_t)hi - lo <= SCAN_FEW_ROWS && f != &s_FillPaths[SCAN_FILL_SCALAR]) {
+    TriangleRows<Sse2Kernel>(buf, a, b, c);
+    return;
+  }
+#endif
   if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
   f->triangle(buf, a, b, c);
 }
