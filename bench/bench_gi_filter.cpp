@@ -2,7 +2,9 @@
 // candidate under the cursor, over 10^4 mixed curves (lines, closed
 // quadratic loops and 50-point planar cubics; one spline each, and again
 // in the one-span pieces the model keeps), with
-// the masks planar (0x4), straight (0x8) and closed planar (0x1 | 0x4).
+// the masks planar (0x4), straight (0x8) and closed planar (0x1 | 0x4);
+// the filter reads each spline's packed points, and in the node-walk rows
+// follows the node lists as it does for edited splines.
 // The peer is OCCT's ShapeAnalysis_Curve::IsPlanar (and IsClosed) on the
 // same control points.  Allocations inside the filter are counted through
 // the wrapped allocator and must stay 0.
@@ -112,9 +114,26 @@ std::vector<FilterCase> &Cases() {
 // cache, which separates the filter's own work from the memory it reads.
 size_t CaseCount(size_t count) { return count && count < Cases().size() ? count : Cases().size(); }
 
-void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count = 0) {
+// Marks every spline of the set as not packed (walk) or checks them again
+// (the builders packed their points; the filter then reads the blocks).
+void SetPacked(bool packed) {
+  for (FilterCase &c : Cases()) {
+    for (AG_CURVE *crv : {c.curve, c.pieces}) {
+      AG_SPLINE *bs = crv->bs0;
+      for (int i = 0; bs && i < crv->nbs; i++, bs = bs->next) {
+        if (packed)
+          ag_bs_pts_check(bs);
+        else
+          ag_bs_pts_drop(bs);
+      }
+    }
+  }
+}
+
+void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count = 0, bool walk = false) {
   std::vector<FilterCase> &cases = Cases();
   const size_t n = CaseCount(count);
+  if (walk) SetPacked(false);
   long passed = 0;
   g_FilterAllocations = 0;
   g_FilterCounting = true;
@@ -122,6 +141,7 @@ void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count
     for (size_t i = 0; i < n; i++) passed += FilterAGObject(mask, pieces ? cases[i].pieces : cases[i].curve);
   }
   g_FilterCounting = false;
+  if (walk) SetPacked(true);
   benchmark::DoNotOptimize(passed);
   state.SetItemsProcessed(state.iterations() * (int64_t)n);
   state.counters["passed"] = (double)passed / (double)state.iterations();
@@ -216,6 +236,17 @@ BENCHMARK_CAPTURE(BM_Filter, closed_planar_pieces, 0x5u, true)
     ->Name("filter_closed_planar_1e4_model_pieces")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Straight)->Name("IsAGObjectStraight_1e4")->Unit(benchmark::kMicrosecond);
+// The 10^4 rows again with every spline marked as not packed: the node
+// walk that edited splines fall back to.
+BENCHMARK_CAPTURE(BM_Filter, planar_walk, 0x4u, false, 0, true)
+    ->Name("filter_planar_1e4_node_walk")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, straight_walk, 0x8u, false, 0, true)
+    ->Name("filter_straight_1e4_node_walk")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, closed_planar_walk, 0x5u, false, 0, true)
+    ->Name("filter_closed_planar_1e4_node_walk")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -18,7 +18,14 @@
 // blocks up to 32 MB from the heap); the benchmarks run under the same, so
 // that neither side's timing carries page faults that the C library's
 // default thresholds hand to one allocation pattern and not another.  Each
-// side frees what it made inside the timing.
+// side frees what it made inside the timing, and each row counts its page
+// faults per call ("faults").  Each side makes one untimed call first, so
+// that no row's first call pays for the heap that the row before it gave
+// back (nor for our break's first making of its kept work room).  Under that policy Poly_Connect at 10^6
+// triangles grows the heap top by more than the trim threshold and gives
+// it back on every call, faulting it in again on the next; the rows
+// "occt_kept" run it with the heap kept whatever its size, as our break
+// keeps its work room.
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>
@@ -36,6 +43,7 @@
 
 #include <malloc.h>
 #include <math.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,6 +70,23 @@ const int k_MemoryPolicy = [] {
 }();
 
 const double kPi = 3.14159265358979323846;
+
+long MinorFaults() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Sets the row's "faults" counter: page faults per call of the timed loop
+// it spans.
+struct FaultCounter {
+  benchmark::State &state;
+  const long start = MinorFaults();
+  explicit FaultCounter(benchmark::State &s) : state(s) {}
+  ~FaultCounter() {
+    if (state.iterations() > 0) state.counters["faults"] = (double)(MinorFaults() - start) / (double)state.iterations();
+  }
+};
 // The sphere's settings: degrees between normals, and no triangle limit
 // that would cut the mesh short.
 const double kSphereAngle = 4.0;
@@ -248,8 +273,19 @@ const GridMesh &Grid(int64_t triangles) {
   return cache.back().second;
 }
 
+int32_t EdgeListOnce(const GridMesh &g) {
+  int32_t ne = 0, *edges = nullptr, *fe = nullptr, *ef = nullptr;
+  const int32_t ok = BuildMeshEdgeList(g.pointCount, g.faceCount, g.faces.data(), &ne, &edges, &fe, &ef);
+  free(edges);
+  free(fe);
+  free(ef);
+  return ok;
+}
+
 void EdgeListZento(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
+  EdgeListOnce(g);
+  FaultCounter faults(state);
   for (auto _ : state) {
     int32_t ne = 0, *edges = nullptr, *fe = nullptr, *ef = nullptr;
     if (!BuildMeshEdgeList(g.pointCount, g.faceCount, g.faces.data(), &ne, &edges, &fe, &ef)) {
@@ -272,6 +308,13 @@ void SplitZento(benchmark::State &state) {
   m.faces = const_cast<int32_t *>(g.faces.data());
   m.pointCount = g.pointCount;
   m.faceCount = g.faceCount;
+  {
+    List parts;
+    SplitMeshIntoParts(&m, &parts);
+    for (int32_t k = 0; k < parts.count; k++) FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+    ListFree(&parts);
+  }
+  FaultCounter faults(state);
   for (auto _ : state) {
     List parts;
     if (SplitMeshIntoParts(&m, &parts) != 1) {
@@ -288,6 +331,11 @@ void BreakZento(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
   MeshBuffer in = {(double(*)[3])g.points.data(), (int32_t(*)[4])g.faces.data(), g.pointCount,
                    g.faceCount, g.pointCount, g.faceCount};
+  {
+    MeshBuffer out;
+    if (BreakMeshAtAngle(&in, 30.0 * kPi / 180.0, &out)) FreeMeshBuffer(&out);
+  }
+  FaultCounter faults(state);
   int32_t points = 0;
   for (auto _ : state) {
     MeshBuffer out;
@@ -314,11 +362,24 @@ Handle(Poly_Triangulation) OcctTriangles(const GridMesh &g) {
 void ConnectOcct(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
   Handle(Poly_Triangulation) t = OcctTriangles(g);
-  for (auto _ : state) {
-    Poly_Connect connect(t);
-    benchmark::DoNotOptimize(&connect);
+  { Poly_Connect once(t); }
+  {
+    FaultCounter faults(state);
+    for (auto _ : state) {
+      Poly_Connect connect(t);
+      benchmark::DoNotOptimize(&connect);
+    }
   }
   state.SetItemsProcessed(state.iterations() * g.faceCount);
+}
+
+// The same with freed heap kept at any size (the program's policy again
+// afterwards, the heap trimmed outside the timing).
+void ConnectOcctKept(benchmark::State &state) {
+  mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+  ConnectOcct(state);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  malloc_trim(0);
 }
 
 // ---- One dynamic-shading drag step ----
@@ -453,6 +514,7 @@ const int k_Registered = [] {
       const std::string base = std::string(op.name) + "_" + sz.tag;
       benchmark::RegisterBenchmark((base + "/zento").c_str(), op.ours)->Arg(sz.n)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark((base + "/occt").c_str(), ConnectOcct)->Arg(sz.n)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/occt_kept").c_str(), ConnectOcctKept)->Arg(sz.n)->Unit(benchmark::kMillisecond);
     }
   return 0;
 }();

@@ -152,7 +152,11 @@ void Count(benchmark::State &state, const TriSet &s) {
 // Every pass resets the depth buffer only when it must: the depth test
 // keeps the nearest, so later passes write less; the buffer is refilled
 // between passes outside the timing.
-void FillZento(benchmark::State &state, const TriSet *s) {
+void FillZento(benchmark::State &state, const TriSet *s, int32_t path) {
+  if (!SetScanFillPath(path)) {
+    state.SkipWithError("this processor lacks the instruction set");
+    return;
+  }
   QuickFrame f;
   SetScanFillTarget(&f.vp);
   for (auto _ : state) {
@@ -163,6 +167,7 @@ void FillZento(benchmark::State &state, const TriSet *s) {
     benchmark::ClobberMemory();
   }
   SetScanFillTarget(nullptr);
+  SetScanFillPath(SCAN_FILL_BEST);
   Count(state, *s);
 }
 
@@ -200,7 +205,49 @@ void Memset16(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)f.depth.size());
 }
 
+// With ZT_RENDER_FINGERPRINTS set, one row fills each set once on every
+// instruction set the processor has and prints a 64-bit FNV-1a hash of
+// the pixels and depths, to be compared before and after a change.
+uint64_t BufferHash(const QuickFrame &f) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t p : f.pixels) h = (h ^ p) * 1099511628211ull;
+  for (uint16_t d : f.depth) h = ((h ^ (d & 0xFF)) * 1099511628211ull ^ (d >> 8)) * 1099511628211ull;
+  return h;
+}
+
+void Fingerprints(benchmark::State &state) {
+  const Sets &sets = GetSets();
+  const struct {
+    const char *name;
+    const TriSet *set;
+  } cases[] = {{"tri_upto8px", &sets.small}, {"tri_about64px", &sets.medium}, {"tri_about256px", &sets.large}};
+  for (const auto &c : cases) {
+    int64_t rows = 0;
+    for (const Tri &t : c.set->tris)
+      rows += std::max({t.v[0].y, t.v[1].y, t.v[2].y}) - std::min({t.v[0].y, t.v[1].y, t.v[2].y});
+    const double n = (double)c.set->tris.size();
+    printf("set %-16s %.0f triangles, %.2f rows and %.1f pixels a triangle, %.2f pixels a row\n", c.name, n,
+           rows / n, c.set->pixels / n, (double)c.set->pixels / (double)rows);
+  }
+  for (auto _ : state)
+    for (int32_t path = 0; path < SCAN_FILL_PATHS; ++path) {
+      if (!SetScanFillPath(path)) continue;
+      for (const auto &c : cases) {
+        QuickFrame f;
+        SetScanFillTarget(&f.vp);
+        for (const Tri &t : c.set->tris) ScanFillTriangle(&t.v[0], &t.v[1], &t.v[2]);
+        SetScanFillTarget(nullptr);
+        printf("fingerprint %-16s path %d  %016llx\n", c.name, (int)path, (unsigned long long)BufferHash(f));
+      }
+    }
+  SetScanFillPath(SCAN_FILL_BEST);
+}
+
 int RegisterAll() {
+  if (getenv("ZT_RENDER_FINGERPRINTS")) {
+    benchmark::RegisterBenchmark("pictures/fingerprints", Fingerprints)->Iterations(1);
+    return 0;
+  }
   const Sets &sets = GetSets();
   const struct {
     const char *name;
@@ -208,7 +255,10 @@ int RegisterAll() {
   } cases[] = {{"tri_upto8px", &sets.small}, {"tri_about64px", &sets.medium}, {"tri_about256px", &sets.large}};
   for (const auto &c : cases) {
     const std::string n = c.name;
-    benchmark::RegisterBenchmark((n + "/zento").c_str(), FillZento, c.set);
+    benchmark::RegisterBenchmark((n + "/zento").c_str(), FillZento, c.set, (int32_t)SCAN_FILL_BEST);
+    // The narrower instruction sets, for processors without the widest.
+    benchmark::RegisterBenchmark((n + "/zento_sse2").c_str(), FillZento, c.set, (int32_t)SCAN_FILL_SSE2);
+    benchmark::RegisterBenchmark((n + "/zento_avx2").c_str(), FillZento, c.set, (int32_t)SCAN_FILL_AVX2);
     benchmark::RegisterBenchmark((n + "/plain_float").c_str(), FillPlain, c.set);
     benchmark::RegisterBenchmark((n + "/memset8").c_str(), Memset8);
     benchmark::RegisterBenchmark((n + "/memset16").c_str(), Memset16);

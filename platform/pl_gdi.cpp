@@ -1009,17 +1009,29 @@ static void pen_plot(PenState *ps, int x, int y) {
   }
 }
 
-// Bresenham from (x0, y0) to (x1, y1), the last point left out.
+// Bresenham from (x0, y0) to (x1, y1), the last point left out.  A solid
+// one-pixel line along a row is one span and along a column one pixel a
+// row: the same pixels, without the walk and the dash pattern.
 static void pen_line(PenState *ps, int x0, int y0, int x1, int y1) {
-  int dx = abs(x1 - x0), dy = -abs(y1 - y0);
-  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  int x = x0, y = y0;
-  while (!(x == x1 && y == y1)) {
-    pen_plot(ps, x, y);
-    int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x += sx; }
-    if (e2 <= dx) { err += dx; y += sy; }
+  const bool solid = ps->width <= 1 && (ps->style == PS_SOLID || ps->style == PS_INSIDEFRAME);
+  const PlTarget *tg = &ps->t;
+  if (solid && y0 == y1 && x0 != x1) {
+    const int from = x0 < x1 ? x0 : x1 + 1, to = x0 < x1 ? x1 : x0 + 1;
+    pl_fill_span(tg, tg->ox + from, tg->ox + to, tg->oy + y0, ps->pix, ps->rop2);
+  } else if (solid && x0 == x1 && y0 != y1) {
+    const int sy = y0 < y1 ? 1 : -1;
+    for (int y = y0; y != y1; y += sy) pl_put(tg, tg->ox + x0, tg->oy + y, ps->pix, ps->rop2);
+  } else {
+    int dx = abs(x1 - x0), dy = -abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    int x = x0, y = y0;
+    while (!(x == x1 && y == y1)) {
+      pen_plot(ps, x, y);
+      int e2 = 2 * err;
+      if (e2 >= dy) { err += dy; x += sx; }
+      if (e2 <= dx) { err += dx; y += sy; }
+    }
   }
   int l = x0 < x1 ? x0 : x1, r = x0 < x1 ? x1 : x0, t = y0 < y1 ? y0 : y1, b = y0 < y1 ? y1 : y0;
   int pad = ps->width;

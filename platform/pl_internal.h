@@ -132,6 +132,17 @@ struct PlWindow {
   int update_erase;
   int nc_dirty;
   int maximized, minimized, destroyed, nc_active;
+  // The frame as the last whole non-client paint drew it (valid nonzero):
+  // while it holds, a change of the active state repaints the caption
+  // alone, the only part that shows it.
+  struct {
+    int valid;
+    const PlSurface *surf;
+    RECT rect, client;
+    DWORD style, exstyle;
+    const PlMenu *menu;
+    int maximized;
+  } nc_drawn;
   RECT normal_rect;
   int in_proc;
   int freed_pending;
@@ -163,6 +174,9 @@ void pl_build_map(PlWindow *top);
 int pl_window_visible_chain(PlWindow *w);
 LRESULT pl_call(PlWindow *w, UINT msg, WPARAM wp, LPARAM lp);
 void pl_nc_paint(PlWindow *w);
+// The frame after its active state changed: the caption alone while the
+// rest is as the last whole paint drew it, else the whole frame.
+void pl_nc_paint_active(PlWindow *w);
 void pl_nc_paint_all(void);
 void pl_invalidate_window_tree(PlWindow *w, int erase);
 int pl_hittest(PlWindow *w, POINT screen);

@@ -1242,8 +1242,55 @@ static HFONT caption_font(void) {
   return f;
 }
 
+// The caption bar in the window's active or inactive colours, its title
+// and buttons.
+static void nc_paint_caption(PlWindow *w, HDC dc, const NcParts &p) {
+  int active = w->nc_active;
+  fill(dc, p.caption.left, p.caption.top, p.caption.right, p.caption.bottom,
+       active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  fill(dc, p.caption.left, p.caption.bottom, p.caption.right, p.caption.bottom + 1, COLOR_BTNFACE);
+  HGDIOBJ of = SelectObject(dc, caption_font());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+  RECT tr = p.caption;
+  tr.left += 4;
+  if (!IsRectEmpty(&p.min_b)) tr.right = p.min_b.left - 2;
+  else if (!IsRectEmpty(&p.close_b)) tr.right = p.close_b.left - 2;
+  DrawTextA(dc, w->title, -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, of);
+  if (!IsRectEmpty(&p.close_b)) caption_button(dc, &p.close_b, 0, 0);
+  if (!IsRectEmpty(&p.max_b)) caption_button(dc, &p.max_b, 1, w->maximized);
+  if (!IsRectEmpty(&p.min_b)) caption_button(dc, &p.min_b, 2, 0);
+}
+
+// Whether the frame is as the last whole paint drew it: the same surface,
+// size, client place, styles, menu and maximised state, nothing marked
+// for repaint since.
+static int nc_as_drawn(const PlWindow *w) {
+  const auto &d = w->nc_drawn;
+  return d.valid && !w->nc_dirty && d.surf == pl_top((PlWindow *)w)->surf && EqualRect(&d.rect, &w->rect) &&
+         EqualRect(&d.client, &w->client) && d.style == w->style && d.exstyle == w->exstyle && d.menu == w->menu &&
+         d.maximized == w->maximized;
+}
+
+void pl_nc_paint_active(PlWindow *w) {
+  if (!nc_as_drawn(w)) {
+    pl_nc_paint(w);
+    return;
+  }
+  if (!pl_window_visible_chain(w)) return;
+  NcParts p;
+  nc_parts(w, &p);
+  if (IsRectEmpty(&p.caption)) return;
+  HDC dc = pl_get_dc_ex(w->h, 1);
+  if (!dc) return;
+  nc_paint_caption(w, dc, p);
+  ReleaseDC(w->h, dc);
+}
+
 void pl_nc_paint(PlWindow *w) {
   w->nc_dirty = 0;
+  w->nc_drawn.valid = 0;
   if (!pl_window_visible_chain(w)) return;
   HDC dc = pl_get_dc_ex(w->h, 1);
   if (!dc) return;
@@ -1267,24 +1314,7 @@ void pl_nc_paint(PlWindow *w) {
     RECT r = {w->client.left - 2, w->client.top - 2, w->client.right + 2, w->client.bottom + 2};
     pl_draw_3d_rect(dc, &r, 1);
   }
-  if (!IsRectEmpty(&p.caption)) {
-    int active = w->nc_active;
-    fill(dc, p.caption.left, p.caption.top, p.caption.right, p.caption.bottom,
-         active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-    fill(dc, p.caption.left, p.caption.bottom, p.caption.right, p.caption.bottom + 1, COLOR_BTNFACE);
-    HGDIOBJ of = SelectObject(dc, caption_font());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    RECT tr = p.caption;
-    tr.left += 4;
-    if (!IsRectEmpty(&p.min_b)) tr.right = p.min_b.left - 2;
-    else if (!IsRectEmpty(&p.close_b)) tr.right = p.close_b.left - 2;
-    DrawTextA(dc, w->title, -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, of);
-    if (!IsRectEmpty(&p.close_b)) caption_button(dc, &p.close_b, 0, 0);
-    if (!IsRectEmpty(&p.max_b)) caption_button(dc, &p.max_b, 1, w->maximized);
-    if (!IsRectEmpty(&p.min_b)) caption_button(dc, &p.min_b, 2, 0);
-  }
+  if (!IsRectEmpty(&p.caption)) nc_paint_caption(w, dc, p);
   if (!IsRectEmpty(&p.menubar)) {
     fill(dc, p.menubar.left, p.menubar.top, p.menubar.right, p.menubar.bottom + 1, COLOR_MENU);
     pl_menu_bar_paint(w, pl_dc(dc), &p.menubar);
@@ -1299,6 +1329,13 @@ void pl_nc_paint(PlWindow *w) {
       ReleaseDC(w->h, wdc);
     }
   }
+  auto &d = w->nc_drawn;
+  d.surf = pl_top(w)->surf;
+  d.rect = w->rect, d.client = w->client;
+  d.style = w->style, d.exstyle = w->exstyle;
+  d.menu = w->menu;
+  d.maximized = w->maximized;
+  d.valid = 1;
 }
 
 static void nc_rec(PlWindow *w, void *) {
@@ -1443,7 +1480,7 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION: return TRUE;
     case WM_NCACTIVATE:
       w->nc_active = wp ? 1 : 0;
-      pl_nc_paint(w);
+      pl_nc_paint_active(w);
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(h);

@@ -106,7 +106,6 @@ struct CYL_PLN {
    * 1, or 0 when it runs parallel to the plane. */
   int (*image)(const CYL_PLN *c, const double *P, double *out);
   double fit_tol;          /* the parameter curves' fit tolerance (0: tol) */
-  int exact_pcrv;          /* try the exact parameter curves on cylinders first */
 };
 
 /* A point of the cylinder moved along the axis onto the plane. */
@@ -186,103 +185,11 @@ static void sec_drop(AG_CURVE **c3, AG_CURVE **pA, AG_CURVE **pB) {
   ag_ob_delete_as(pB);
 }
 
-/* The parameter curve on face A (side 0) or B of a piece c3 of a
- * cylinder's section by a plane, in c3's own parameter: the circle
- * parameter linear from s's to e's (as it is on A, whose base circle c3
- * is), the ruling parameter affine in the point's height along the axis;
- * with c3's weights each span is a rational cubic.  Null (the caller
- * fits) when the rulings are not straight, c3's spans are not quadratic,
- * or the curve does not map onto c3 within 1e-12 of its size (on B the
- * circle parameter is linear in A's only where the two circles'
- * parametrisations agree). */
-static AG_CURVE *sec_exact_pcrv(CYL_PLN *c, int side, const AG_FFSEG *s, const AG_FFSEG *e,
-                                AG_CURVE *c3) {
-  AG_SURFACE *S = side ? c->node->fB->srf : c->node->fA->srf;
-  const int k = S->mu == 2 ? 0 : 1, j = 1 - k;
-  if ((j == 0 ? S->mu : S->mv) != 1 || (k == 0 ? S->mu : S->mv) != 2) return nullptr;
-  double d[4], dom[2];
-  if (ag_srf_domain(S, d) != 0 || ag_crv_domain(c3, dom) != 0 || !(dom[1] > dom[0])) return nullptr;
-  double q[2] = {0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3])}, P0[3], P1[3], ax[3];
-  q[j] = d[j];
-  if (ag_eval_srf_pt(q[0], q[1], S, P0) < 0) return nullptr;
-  q[j] = d[j + 2];
-  if (ag_eval_srf_pt(q[0], q[1], S, P1) < 0) return nullptr;
-  ag_v_sub(P1, P0, ax, 3);
-  const double L2 = ag_v_dot(ax, ax, 3);
-  if (!(L2 > 0.0)) return nullptr;
-  const double vs = (d[j + 2] - d[j]) / L2;
-  auto vof = [&](const double *P) {
-    double w[3];
-    ag_v_sub(P, P0, w, 3);
-    return d[j] + ag_v_dot(w, ax, 3) * vs;
-  };
-  const double *uvs = side ? s->uvB : s->uvA, *uve = side ? e->uvB : e->uvA;
-  const double u0 = uvs[k], u1 = uve[k];
-  auto uof = [&](double t) { return u0 + (u1 - u0) * (t - dom[0]) / (dom[1] - dom[0]); };
-  AG_CURVE *pc = ag_bld_crv(2);
-  if (!pc) return nullptr;
-  int ok = 1;
-  for (AG_SPLINE *bs = c3->bs0; bs && ok; bs = bs->next == c3->bs0 ? nullptr : bs->next) {
-    if (bs->m != 2 || bs->dim != 3) {
-      ok = 0;
-      break;
-    }
-    for (AG_CNODE *X = bs->node0; X && X != bs->noden && ok; X = X->next) {
-      if (!X->next || X->t == X->next->t || *X->t == *X->next->t) continue;
-      bs->node = X;
-      AG_SPLINE *B = ag_bs_bez_span(bs, nullptr);
-      AG_SPLINE *o = B ? ag_bld_bs_kn(2, nullptr, nullptr, AG_BEZIER, 3, 1, -1, 0, 1) : nullptr;
-      if (!o) {
-        if (B) ag_ret_bez(&B);
-        ok = 0;
-        break;
-      }
-      const double ta = *B->node0->t, tb = *B->noden->t;
-      double Pc[3][3], w[3];
-      AG_CNODE *n = B->node0;
-      for (int i = 0; i < 3; i++, n = n->next) {
-        w[i] = B->rat ? n->Pw[3] : 1.0;
-        for (int x = 0; x < 3; x++) Pc[i][x] = B->rat == -1 ? n->Pw[x] / w[i] : n->Pw[x];
-      }
-      ag_ret_bez(&B);
-      const double fa = uof(ta), fb = uof(tb);
-      const double H[4] = {fa * w[0], fb * w[0] / 3 + 2 * fa * w[1] / 3,
-                           2 * fb * w[1] / 3 + fa * w[2] / 3, fb * w[2]};
-      const double W[4] = {w[0], (w[0] + 2 * w[1]) / 3, (2 * w[1] + w[2]) / 3, w[2]};
-      const double vw[3] = {w[0] * vof(Pc[0]), w[1] * vof(Pc[1]), w[2] * vof(Pc[2])};
-      const double V[4] = {vw[0], (vw[0] + 2 * vw[1]) / 3, (2 * vw[1] + vw[2]) / 3, vw[2]};
-      *o->node0->t = ta;
-      *o->noden->t = tb;
-      n = o->node0;
-      for (int i = 0; i < 4; i++, n = n->next) {
-        n->Pw[k] = H[i];
-        n->Pw[j] = V[i];
-        n->Pw[2] = W[i];
-      }
-      ag_bs_changed(o);
-      ag_crv_add_bs(pc, o);
-    }
-  }
-  if (ok) ag_crv_join_pieces(dom[0], pc);
-  // The check: the surface at the curve's points is c3 at the same
-  // parameters.
-  double size = 0.0;
-  for (int i = 0; i < 3; i++) size = fmax(size, fabs(P0[i]) + sqrt(L2));
-  for (int i = 0; i <= 8 && ok; i++) {
-    const double t = dom[0] + (dom[1] - dom[0]) * i / 8.0;
-    double uv[3], Q[3], P[3];
-    ok = ag_eval_crv_pt(t, pc, uv) >= 0 && ag_eval_srf_pt(uv[0], uv[1], S, Q) >= 0 &&
-         ag_eval_crv_pt(t, c3, P) >= 0 && ag_v_dist(P, Q, 3) <= 1e-12 * fmax(1.0, size);
-  }
-  if (!ok) ag_ob_delete_as(&pc);
-  return pc;
-}
-
 /* The curves of one piece of a plane section that does not cross the
  * seam: the section curve, A's parameter curve (a straight line for a
- * circle, exact on a cylinder, else fitted) and B's (exact on a plane of
- * type 1 or a cylinder, else fitted).  0 when one cannot be made
- * (nothing is left behind). */
+ * circle, exact in c3's parameter on a cylinder or cone, else fitted) and
+ * B's (exact on a plane of type 1 or a cylinder, else fitted).  0 when
+ * one cannot be made (nothing is left behind). */
 static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE **c3,
                       AG_CURVE **pA, AG_CURVE **pB) {
   *pA = *pB = nullptr;
@@ -290,12 +197,8 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
   if (!*c3) return 0;
   AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
   const double ftol = c->fit_tol > 0.0 ? c->fit_tol : c->tol;
-  if (c->exact_pcrv) {
-    *pA = sec_exact_pcrv(c, 0, s, e, *c3);
-    *pB = sec_exact_pcrv(c, 1, s, e, *c3);
-  }
   // On a cylinder or cone the exact curve in c3's parameter, else fitted.
-  if (!*pA && !c->circle) *pA = ag_ffx_conic_pcrv(sA, *c3);
+  if (!c->circle) *pA = ag_ffx_conic_pcrv(sA, *c3);
   if (!*pA)
     *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, *c3)
                     : ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
@@ -607,11 +510,11 @@ static int ag_f_cyl_cyl_eq(int *idc, const AG_FFXD_NODE *node, double tol, const
     c.image = cyl_image;
     c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
     if (!sec_setup(&c, idc, node, tol, ringA, ringB, &pl, a->axis, 0, status)) return 1;
-    // No tangent point to fit through: the parameter curves are fitted
-    // well inside the tolerance, whatever it is (the trims' error is the
-    // volume's; the 3D curve is exact).
+    // Where the exact parameter curves cannot be made (no tangent point
+    // to fit through), they are fitted well inside the tolerance,
+    // whatever it is (the trims' error is the volume's; the 3D curve is
+    // exact).
     c.fit_tol = 1e-3 * fmin(tol, AG_XSS_TOL);
-    c.exact_pcrv = 1;
     for (int h = 0; h < 2 && !*status; h++) {
       // The half's sense about Z: a crossing's, else A's normal crossed
       // with B's at its middle.

@@ -3,6 +3,8 @@
  * copies of splines and rings, and the take-over that replaces a spline's
  * contents in place.  Every allocation is checked; a failed builder frees
  * what it made and answers null. */
+#include <string.h>
+
 #include "ag_bs_span.h"
 
 /* ------------------------------------------------------------------------
@@ -22,8 +24,11 @@ AG_CNODE *ag_bld_node(AG_CNODE *next, AG_CNODE *prev, double *Pw, double *t) {
   return node;
 }
 
-void ag_db_node(AG_CNODE **node, int d) {
-  (void)d;
+static void free_blocks(AG_SPLINE *bs);
+
+/* Frees one node; a point inside owner's block stays (owner may be
+ * null). */
+static void db_node(AG_CNODE **node, AG_SPLINE *owner) {
   if (!node || !*node) return;
   AG_CNODE *x = *node;
   ag_cnode_generation++;
@@ -31,8 +36,18 @@ void ag_db_node(AG_CNODE **node, int d) {
   if (x->next) x->next->prev = x->prev;
   const int shared = (x->prev && x->prev->t == x->t) || (x->next && x->next->t == x->t);
   if (!shared) ag_mem_free(&x->t);
-  ag_mem_free(&x->Pw);
+  ag_bs_free_pt(owner, &x->Pw);
   ag_mem_free(node);
+}
+
+void ag_db_node(AG_CNODE **node, int d) {
+  (void)d;
+  db_node(node, nullptr);
+}
+
+void ag_bs_db_node(AG_SPLINE *bs, AG_CNODE **node) {
+  ag_bs_pts_drop(bs);
+  db_node(node, bs);
 }
 
 /* The blocks of a node list go back in the reverse of the order the
@@ -40,9 +55,9 @@ void ag_db_node(AG_CNODE **node, int d) {
  * node0 on, then the nodes without a point, prepended one by one, then the
  * knot doubles): the allocator's cache hands out the last block released
  * first, so the next spline built from them gets them in the order this
- * one had, each node after the one before it, instead of backwards. */
-void ag_db_nodes(AG_CNODE **node, int d) {
-  (void)d;
+ * one had, each node after the one before it, instead of backwards.
+ * Points inside owner's block (owner may be null) are left to it. */
+static void db_nodes(AG_CNODE **node, AG_SPLINE *owner) {
   if (!node || !*node) return;
   ag_cnode_generation++;
   // Find the first node; a ring is opened just before the given node.
@@ -75,10 +90,141 @@ void ag_db_nodes(AG_CNODE **node, int d) {
     AG_CNODE *prev = x->prev;
     double *Pw = x->Pw;
     ag_mem_free(&x);
-    ag_mem_free(&Pw);
+    ag_bs_free_pt(owner, &Pw);
     x = prev;
   }
   *node = nullptr;
+}
+
+void ag_db_nodes(AG_CNODE **node, int d) {
+  (void)d;
+  db_nodes(node, nullptr);
+}
+
+void ag_bs_db_nodes(AG_SPLINE *bs) {
+  if (!bs) return;
+  db_nodes(&bs->node0, bs);
+  bs->noden = bs->node = nullptr;
+  free_blocks(bs);
+}
+
+/* ------------------------------------------------------------------------
+ * The block of control points
+ * ------------------------------------------------------------------------ */
+
+/* Before its points a block keeps its length in doubles and the next
+ * block the same spline owns.  A spline owns more than one only after an
+ * append that could not copy the appended points out of their block (out
+ * of memory): it then takes that block along. */
+struct PtsHead {
+  double *next;
+  long len;
+};
+
+static PtsHead *head_of(double *pts) { return reinterpret_cast<PtsHead *>(pts) - 1; }
+static const PtsHead *head_of(const double *pts) { return reinterpret_cast<const PtsHead *>(pts) - 1; }
+
+static double *new_block(long len) {
+  PtsHead *h = (PtsHead *)ag_mem_alloc(sizeof(PtsHead) + (size_t)len * sizeof(double));
+  if (!h) return nullptr;
+  h->next = nullptr;
+  h->len = len;
+  return reinterpret_cast<double *>(h + 1);
+}
+
+static void free_blocks(AG_SPLINE *bs) {
+  for (double *b = bs->pts; b;) {
+    PtsHead *h = head_of(b);
+    b = h->next;
+    ag_mem_free(&h);
+  }
+  bs->pts = nullptr;
+  bs->pts_len = 0;
+  bs->pts_stride = 0;
+}
+
+static int point_width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
+
+int ag_bs_pts_owns(const AG_SPLINE *bs, const double *Pw) {
+  if (!bs || !Pw) return 0;
+  const uintptr_t p = reinterpret_cast<uintptr_t>(Pw);
+  for (const double *b = bs->pts; b; b = head_of(b)->next) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(b);
+    if (p >= a && p - a < (uintptr_t)head_of(b)->len * sizeof(double)) return 1;
+  }
+  return 0;
+}
+
+void ag_bs_free_pt(AG_SPLINE *bs, double **Pw) {
+  if (!Pw || !*Pw) return;
+  if (ag_bs_pts_owns(bs, *Pw))
+    *Pw = nullptr;
+  else
+    ag_mem_free(Pw);
+}
+
+void ag_bs_pts_drop(AG_SPLINE *bs) {
+  if (bs) bs->pts_stride = 0;
+}
+
+int ag_bs_pts_check(AG_SPLINE *bs) {
+  if (!bs) return 0;
+  bs->pts_stride = 0;
+  if (!bs->pts || !bs->node0) return 0;
+  const long w = point_width(bs), count = (long)bs->m + (long)bs->n;
+  if (w < 1 || count < 1 || count * w > bs->pts_len) return 0;
+  const AG_CNODE *x = bs->node0;
+  for (long k = 0; k < count; k++, x = x->next)
+    if (!x || x->Pw != bs->pts + k * w) return 0;
+  bs->pts_stride = (int)w;
+  return 1;
+}
+
+int ag_bs_pts_unshare(AG_SPLINE *bs, AG_CNODE *from, AG_CNODE *to) {
+  if (!bs) return 0;
+  ag_bs_pts_drop(bs);
+  if (!bs->pts) return 0;
+  const size_t bytes = (size_t)point_width(bs) * sizeof(double);
+  for (AG_CNODE *x = from; x; x = x->next) {
+    if (ag_bs_pts_owns(bs, x->Pw)) {
+      double *own = (double *)ag_mem_alloc(bytes);
+      if (!own) return -1;
+      memcpy(own, x->Pw, bytes);
+      x->Pw = own;
+    }
+    if (x == to) break;
+  }
+  return 0;
+}
+
+void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from) {
+  if (!to || !from || !from->pts) return;
+  ag_bs_pts_drop(to);
+  if (!to->pts) {
+    to->pts = from->pts;
+    to->pts_len = from->pts_len;
+  } else {
+    double *b = to->pts;
+    while (head_of(b)->next) b = head_of(b)->next;
+    head_of(b)->next = from->pts;
+  }
+  from->pts = nullptr;
+  from->pts_len = 0;
+  from->pts_stride = 0;
+}
+
+void ag_bs_pts_trim(AG_SPLINE *bs) {
+  if (!bs || !bs->pts) return;
+  for (const AG_CNODE *x = ag_bs_first_node(bs); x; x = x->next)
+    if (ag_bs_pts_owns(bs, x->Pw)) return;
+  free_blocks(bs);
+}
+
+long ag_bs_pts_bytes(const AG_SPLINE *bs) {
+  long bytes = 0;
+  for (const double *b = bs ? bs->pts : nullptr; b; b = head_of(b)->next)
+    bytes += (long)sizeof(PtsHead) + head_of(b)->len * (long)sizeof(double);
+  return bytes;
 }
 
 AG_CNODE *ag_bs_first_node(const AG_SPLINE *bs) {
@@ -139,24 +285,27 @@ AG_SPLINE *ag_bld_bs(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
   return ag_bld_bs_kn(dim, next, prev, ctype, m, n, rat, form, 0);
 }
 
-/* Makes the m+n control-point nodes and the m-1 nodes before them. */
+/* Makes the m+n control-point nodes, their points one block after
+ * another in the spline's block, and the m-1 nodes before them.  Readers
+ * that go through every point (the pick filters, the box) then read one
+ * array instead of following the list to scattered blocks. */
 static int build_nodes(AG_SPLINE *bs) {
   const int m = bs->m, n = bs->n;
-  const size_t cp = (size_t)(bs->dim + (bs->rat ? 1 : 0)) * sizeof(double);
+  const long w = point_width(bs), len = ((long)m + (long)n) * w;
+  bs->pts = new_block(len);
+  if (!bs->pts) return -1;
+  bs->pts_len = len;
   AG_CNODE *last = nullptr;
   for (int i = 0; i < m + n; i++) {
-    double *Pw = (double *)ag_mem_alloc(cp);
-    AG_CNODE *node = Pw ? ag_bld_node(nullptr, last, Pw, nullptr) : nullptr;
-    if (!node) {
-      ag_mem_free(&Pw);
-      return -1;
-    }
+    AG_CNODE *node = ag_bld_node(nullptr, last, bs->pts + (long)i * w, nullptr);
+    if (!node) return -1;
     if (i == 0) bs->node0 = bs->node = node;
     if (i == n) bs->noden = node;
     last = node;
   }
   for (int i = 0; i < m - 1; i++)
     if (!ag_bld_node(ag_bs_first_node(bs), nullptr, nullptr, nullptr)) return -1;
+  bs->pts_stride = (int)w;
   return 0;
 }
 
@@ -258,7 +407,7 @@ AG_OB *ag_bs_copy_method(AG_OB *bs) {
 void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   if (!a || !b || !*b) return;
   AG_SPLINE *from = *b;
-  ag_db_nodes(&a->node0, a->dim);
+  ag_bs_db_nodes(a);
   ag_db_mmbox(&a->box, a->dim);
   ag_prop_free_all(&a->prop);
   ag_bs_span_index_drop(a);
@@ -273,9 +422,16 @@ void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   a->noden = from->noden;
   a->node = from->node;
   a->box = from->box;
+  a->pts = from->pts;
+  a->pts_len = from->pts_len;
+  a->pts_stride = from->pts_stride;
   from->node0 = from->noden = from->node = nullptr;
   from->box = nullptr;
+  from->pts = nullptr;
+  from->pts_len = 0;
+  from->pts_stride = 0;
   ag_cnode_generation++;
+  ag_bs_pts_check(a);
   ag_db_bs(b);
 }
 

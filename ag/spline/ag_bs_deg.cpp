@@ -197,9 +197,10 @@ int ag_bs_add_dim(AG_SPLINE *bs, double c) {
   }
   i = 0;
   for (AG_CNODE *x = bs->node0; x; x = x->next, i++) {
-    ag_mem_free(&x->Pw);
+    ag_bs_free_pt(bs, &x->Pw);
     x->Pw = made[i];
   }
+  ag_bs_pts_trim(bs);
   if (bs->box) {
     ag_mem_free(&bs->box->min);
     ag_mem_free(&bs->box->max);

@@ -16,6 +16,7 @@ static int width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
 void ag_bs_changed(AG_SPLINE *bs) {
   if (!bs) return;
   ag_bs_span_index_drop(bs);
+  ag_bs_pts_check(bs);
   if (ag_bs_has_eval(bs)) {
     if (!bs->box) bs->box = ag_bld_mmbox(bs->dim);
     if (bs->box) ag_bs_box_spec(bs, 0, bs->box);
@@ -156,9 +157,11 @@ int ag_bs_make_rational(AG_SPLINE *bs) {
     double *Pw = fresh[(size_t)i];
     if (x->Pw) ag_v_copy(x->Pw, Pw, dim);
     Pw[dim] = 1.0;
-    ag_mem_free(&x->Pw);
+    ag_bs_free_pt(bs, &x->Pw);
     x->Pw = Pw;
   }
+  ag_bs_pts_trim(bs);
+  ag_bs_pts_drop(bs);
   bs->rat = 1;
   ag_prop_free_all(&bs->prop);
   return 0;

@@ -145,6 +145,11 @@ static void append_piece(AG_SPLINE *R, AG_SPLINE **P) {
   AG_SPLINE *piece = *P;
   const int d = piece->m, w = width(piece);
   AG_CNODE *last = ag_bs_last_node(R), *from = piece->noden;
+  // The nodes that move to R take their points out of the piece's block;
+  // the emptied record's new nodes then take the freed places again.
+  // Should a copy fail, R takes the block and the record is deleted.
+  const bool packed = piece->pts_stride == w;
+  const bool copied = ag_bs_pts_unshare(piece, from, nullptr) == 0;
   piece->node0->next = nullptr;
   last->next = from;
   from->prev = last;
@@ -152,16 +157,23 @@ static void append_piece(AG_SPLINE *R, AG_SPLINE **P) {
   R->n += d;
   ag_bs_span_index_drop(R);
   ag_bs_span_index_drop(piece);
+  if (!copied) {
+    ag_bs_pts_adopt(R, piece);
+    piece->node0->Pw = nullptr;
+    piece->noden = piece->node = nullptr;
+    ag_db_bs(P);
+    return;
+  }
   // Fresh nodes for the emptied record: one new knot shared by all.
   double *t = (double *)ag_mem_alloc(sizeof(double));
   AG_CNODE *tail = piece->node0;
   bool ok = t != nullptr;
   if (t) *t = 1.0;
   for (int i = 0; ok && i < d; i++) {
-    double *Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));
+    double *Pw = packed ? piece->pts + (long)(i + 1) * w : (double *)ag_mem_alloc((size_t)w * sizeof(double));
     AG_CNODE *node = Pw ? ag_bld_node(nullptr, tail, Pw, t) : nullptr;
     if (!node) {
-      ag_mem_free(&Pw);
+      ag_bs_free_pt(piece, &Pw);
       ok = false;
       break;
     }
@@ -175,6 +187,7 @@ static void append_piece(AG_SPLINE *R, AG_SPLINE **P) {
     return;
   }
   piece->node = piece->node0;
+  ag_bs_pts_check(piece);
   ag_ret_bez(P);
 }
 

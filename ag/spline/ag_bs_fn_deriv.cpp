@@ -33,7 +33,7 @@ static void difference(AG_SPLINE *d) {
   for (AG_CNODE *X = ag_fn_run_last(d->node0)->next; X && *X->t < end;) {
     AG_CNODE *last = ag_fn_run_last(X), *after = last->next;
     if (ag_fn_run_count(X) >= m) {
-      ag_db_node(&last, dim);
+      ag_bs_db_node(d, &last);
       d->n--;
     }
     X = after;
@@ -47,8 +47,8 @@ static void difference(AG_SPLINE *d) {
     ag_v_scale(h > 0.0 ? m / h : 0.0, X->Pw, X->Pw, dim);
   }
   AG_CNODE *tail = ag_bs_last_node(d), *head = ag_bs_first_node(d);
-  ag_db_node(&tail, dim);
-  ag_db_node(&head, dim);
+  ag_bs_db_node(d, &tail);
+  ag_bs_db_node(d, &head);
   d->m = m - 1;
   ag_bs_span_index_drop(d);
 }

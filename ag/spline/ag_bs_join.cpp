@@ -59,10 +59,14 @@ int ag_bs_append(AG_SPLINE *a, AG_SPLINE **pb) {
   // Splice a's last node to the node after b's node0; b's node0 and the
   // m-1 nodes before it go (their knot double unless a survivor shares it).
   AG_CNODE *const a_last = ag_bs_last_node(a), *const b_rest = b->node0->next;
+  // The nodes that move to a take their points out of b's block; should
+  // a copy fail, a takes the block along instead (after b's first nodes
+  // have gone, which b's block still holds).
+  const bool copied = ag_bs_pts_unshare(b, b_rest, nullptr) == 0;
   AG_CNODE *x = ag_bs_first_node(b);
   for (int i = 0; i < m && x; i++) {
     AG_CNODE *next = x->next;
-    ag_db_node(&x, d);
+    ag_bs_db_node(b, &x);
     x = next;
   }
   a_last->next = b_rest;
@@ -70,6 +74,7 @@ int ag_bs_append(AG_SPLINE *a, AG_SPLINE **pb) {
   a->noden = b->noden;
   a->n += m + b->n - 1;
   b->node0 = b->noden = b->node = nullptr;
+  if (!copied) ag_bs_pts_adopt(a, b);
   if (a->box && b->box && a->box->min[0] <= a->box->max[0] && b->box->min[0] <= b->box->max[0])
     ag_box_union(a->box, b->box, a->box, d);
   else

@@ -42,6 +42,8 @@ void ag_crv_dom_negshift(AG_CURVE *crv) {
 void ag_bs_reverse(AG_SPLINE *bs) {
   if (!bs || !bs->node0 || !bs->noden) return;
   ag_prop_free_all(&bs->prop);
+  // Packed points are swapped in place, so that they stay packed.
+  const int packed = bs->pts_stride, w = bs->dim + (bs->rat ? 1 : 0);
   // Negating every distinct double once and then mirroring the pointers
   // keeps each run contiguous and shared.
   ag_bs_map_knots(bs, [](double k) { return -k; });
@@ -55,10 +57,19 @@ void ag_bs_reverse(AG_SPLINE *bs) {
   a = bs->node0;
   b = ag_bs_last_node(bs);
   for (int i = 0; i < (bs->m + bs->n) / 2 && a && b; i++, a = a->next, b = b->prev) {
+    if (packed) {
+      for (int k = 0; k < w; k++) {
+        const double c = a->Pw[k];
+        a->Pw[k] = b->Pw[k];
+        b->Pw[k] = c;
+      }
+      continue;
+    }
     double *P = a->Pw;
     a->Pw = b->Pw;
     b->Pw = P;
   }
+  if (packed) ag_bs_pts_check(bs);
   bs->node = bs->node0;
 }
 

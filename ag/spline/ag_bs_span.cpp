@@ -27,7 +27,11 @@ static AG_CNODE *short_walk(AG_CNODE *X, double t, int limit) {
 }
 
 void ag_bs_span_index_drop(AG_SPLINE *bs) {
-  if (!bs || !bs->span_index) return;
+  if (!bs) return;
+  // The same marking tells readers of the packed points that the node
+  // list may have changed.
+  bs->pts_stride = 0;
+  if (!bs->span_index) return;
   ag_mem_free(&bs->span_index->nodes);
   ag_mem_free(&bs->span_index->knots);
   ag_mem_free(&bs->span_index->span_boxes);

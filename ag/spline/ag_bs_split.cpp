@@ -48,6 +48,8 @@ AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t) {
   for (int i = 1; i < m; i++) Rm = Rm->next;
   int nf = 0;
   for (const AG_CNODE *x = bs->node0; x != R1; x = x->next) nf++;
+  // The first part's nodes leave bs: their points leave its block.
+  if (ag_bs_pts_unshare(bs, bs->node0, Rm) != 0) return nullptr;
   // Everything the second part needs is made before anything is cut.
   double *knot = (double *)ag_mem_alloc(sizeof(double));
   double *Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));

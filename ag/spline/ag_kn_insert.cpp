@@ -109,6 +109,9 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
   for (int i = 0; i < s; i++) R = R->next;
   for (int i = 0; i < m - s - 1; i++) L = L->prev;
   const int w = width(S), dim = S->dim, rat = S->rat;
+  // New nodes come between the packed ones (the box may stay pending, so
+  // the notification need not follow).
+  ag_bs_pts_drop(S);
   int done = 0;
   for (int j = 0; j < r; j++) {
     AG_CNODE *N = R->prev;
@@ -225,12 +228,12 @@ int ag_bs_add_knot_per(double t, int k, AG_SPLINE *S, double tol) {
   // Restore: node0 again, m-1 knot-only nodes before it.
   S->node0 = S->node = node0;
   S->form = form;
-  for (x = node0->prev; x; x = x->prev) ag_mem_free(&x->Pw);
+  for (x = node0->prev; x; x = x->prev) ag_bs_free_pt(S, &x->Pw);
   int before = 0;
   for (x = node0->prev; x; x = x->prev) before++;
   while (before-- > m - 1) {
     AG_CNODE *f = ag_bs_first_node(S);
-    ag_db_node(&f, w);
+    ag_bs_db_node(S, &f);
   }
   if (count > 0) {
     // The nodes after noden repeat those after node0, shifted by the
@@ -322,6 +325,7 @@ static int insert_in_span(double t, AG_SPLINE *S, double tol) {
     ag_mem_free(&K);
     return 0;
   }
+  ag_bs_pts_drop(S);
   for (int c = 0; c < D; c++) Pw[c] = X->Pw[c];
   AG_CNODE *A = R, *B = L;
   combine<D, 0>(Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), D, 0);
@@ -384,6 +388,7 @@ int ag_kn_insert_raw(double t, int k, AG_SPLINE *S) {
   double *K = s == 0 ? new_knot(t) : at->next->t;
   if (!K) return 0;
   const size_t bytes = (size_t)width(S) * sizeof(double);
+  ag_bs_pts_drop(S);
   int done = 0;
   for (; done < r; done++) {
     double *Pw = (double *)ag_mem_alloc(bytes);

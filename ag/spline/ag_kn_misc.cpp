@@ -61,7 +61,7 @@ int ag_kn_remove(AG_SPLINE *S, double tol, int mode) {
   if (mode == 1 && !(tol >= err)) return 0;
   if (mode != 1 && mode != 2) return 0;
   AG_CNODE *after = X->next;
-  ag_db_node(&X, w);
+  ag_bs_db_node(S, &X);
   S->n--;
   x = after;
   for (int i = 1; i < m; i++, x = x->next) {

@@ -256,7 +256,7 @@ int ag_bs_delete(AG_OB **ob) {
   if (bs->next && bs->next != bs) bs->next->prev = bs->prev;
   if (bs->prev && bs->prev != bs) bs->prev->next = bs->next;
   ag_bs_span_index_drop(bs);
-  ag_db_nodes(&bs->node0, bs->dim);
+  ag_bs_db_nodes(bs);
   ag_db_mmbox(&bs->box, bs->dim);
   ag_mem_free(&bs);
   *ob = nullptr;
@@ -453,10 +453,11 @@ long ag_bs_mem_size(AG_OB *ob) {
   long bytes = (long)sizeof(AG_SPLINE) + ag_box_bytes(bs->box, bs->dim);
   if (!bs->node0) return bytes;
   const long point = (long)point_width(bs) * (long)sizeof(double);
+  bytes += ag_bs_pts_bytes(bs);
   for (const AG_CNODE *x = ag_bs_first_node(bs); x; x = x->next) {
     bytes += (long)sizeof(AG_CNODE);
     if (x->t && (!x->next || x->next->t != x->t)) bytes += (long)sizeof(double);
-    if (x->Pw) bytes += point;
+    if (x->Pw && !ag_bs_pts_owns(bs, x->Pw)) bytes += point;
   }
   return bytes;
 }

@@ -356,6 +356,7 @@ int ag_bs_mirror(AG_OB *ob, const double *p, const double *u) {
     ag_v_inc_s(2.0 * d, u, P, dim);
   }
   ag_bs_span_index_drop(bs);
+  ag_bs_pts_check(bs);  // the points moved in place
   ag_box_update(bs);
   return 0;
 }
@@ -415,6 +416,7 @@ int ag_bs_matrix(AG_OB *ob, double **rows) {
         ag_v_copy(v, x->Pw, dim);
       }
       ag_bs_span_index_drop(bs);
+      ag_bs_pts_check(bs);  // the points moved in place
       ag_box_update(bs);
       return 0;
     }
@@ -435,6 +437,7 @@ int ag_bs_matrix(AG_OB *ob, double **rows) {
     return 0;
   }
   ag_bs_span_index_drop(bs);
+  ag_bs_pts_check(bs);  // the points moved in place
   ag_box_update(bs);
   return 0;
 }

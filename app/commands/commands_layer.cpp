@@ -272,6 +272,7 @@ static int32_t CommandsStart(void) {
 static void CommandsStop(void) {
   g_AlongSegmentInput = NULL;
   g_AlongPlaneSegmentInput = NULL;
+  FreeMeshWorkArena();
 }
 
 // Named members only: the slots this layer leaves empty stay null as the

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "display/vec_math.h"
 #include "display/viewport.h"
@@ -169,21 +172,6 @@ static inline void VectorSpan(uint8_t *p, uint16_t *d, const SpanSetup &s, int32
 // pixels, whose rows are mostly this short).
 constexpr int32_t SCALAR_SPAN_LIMIT = 3;
 
-// One span of a row of the target: room is the number of pixels from xs
-// to the end of the shorter of the two rows.
-static inline void DepthSpanInRow(uint8_t *row, uint16_t *depthRow, int32_t rowWidth, int32_t xLeft,
-                                  int32_t xRight, int32_t cLeft, int32_t cRight, int32_t zLeft, int32_t zRight) {
-  SpanSetup s;
-  if (!SetUpSpan(&s, xLeft, xRight, cLeft, cRight, zLeft, zRight)) return;
-#if defined(__SSE2__)
-  if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
-  else VectorSpan(row + s.xs, depthRow + s.xs, s, rowWidth - s.xs);
-#else
-  (void)rowWidth;
-  ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
-#endif
-}
-
 // A span of rows whose length is not known: pixel by pixel.
 static inline void DepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight, int32_t cLeft,
                              int32_t cRight, int32_t zLeft, int32_t zRight) {
@@ -201,8 +189,8 @@ struct FixedEdge {
   int32_t x, dx, c, dc, z, dz;
 };
 
-static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const ScanVertex *to) {
-  const int32_t r = FastReciprocal(to->y - from->y);
+// r is the reciprocal of the edge's row count.
+static inline void SetupFixedEdgeWith(FixedEdge *e, const ScanVertex *from, const ScanVertex *to, int32_t r) {
   e->x = (int32_t)((int64_t)from->x * FIXED_ONE);
   e->dx = FixedStep(r, (int64_t)(to->x - from->x) * FIXED_ONE);
   e->c = from->colour;
@@ -211,10 +199,17 @@ static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const Sc
   e->dz = FixedStep(r, (int64_t)to->depth - from->depth);
 }
 
+static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const ScanVertex *to) {
+  SetupFixedEdgeWith(e, from, to, FastReciprocal(to->y - from->y));
+}
+
+// One row on, each sum wrapping in 32 bits as the span's sums do.
+static inline int32_t WrapAdd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+
 static inline void StepFixedEdge(FixedEdge *e) {
-  e->x += e->dx;
-  e->c += e->dc;
-  e->z += e->dz;
+  e->x = WrapAdd(e->x, e->dx);
+  e->c = WrapAdd(e->c, e->dc);
+  e->z = WrapAdd(e->z, e->dz);
 }
 
 // The target's buffers, read once per polygon.
@@ -236,59 +231,281 @@ static inline bool TakeFillBuffers(FillBuffers *b) {
   return true;
 }
 
-// The span of row y between two edges, the one of smaller x on the left.
-// Rows and columns outside the target are never written (the clipping
-// keeps every filled corner inside; this guards the frame buffer anyway).
-static inline void FillRowSpan(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
-  if ((uint32_t)y >= (uint32_t)b.height) return;
-  const FixedEdge *l = a->x <= c->x ? a : c, *r = a->x <= c->x ? c : a;
-  if (FixedRound(l->x) < 0 || FixedRound(r->x) > b.width) return;
-  DepthSpanInRow(b.rows[y], b.depth + (size_t)y * b.depthWidth, b.width, l->x, r->x, l->c, r->c, l->z, r->z);
+// GCC 12's 512-bit intrinsics pass an undefined vector as the unused
+// merge source, which its uninitialised-value warnings report wherever
+// the kernels are inlined (the templates below are instantiated at the
+// end of the file); the value is never read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// ---- Kernels: one span of one row, p and d at its first pixel, room
+// pixels from there to the end of both rows (room >= s.n), s.n >= 0. ----
+
+// Pixel by pixel: the plain form, for processors without vector units and
+// for the tests that hold the vector forms to it.
+struct ScalarKernel {
+  static inline void Run(uint8_t *p, uint16_t *d, int32_t, const SpanSetup &s) { ScalarSpan(p, d, s, 0); }
+};
+
+#if defined(__SSE2__)
+struct Sse2Kernel {
+  static inline void Run(uint8_t *p, uint16_t *d, int32_t room, const SpanSetup &s) {
+    if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(p, d, s, 0);
+    else VectorSpan(p, d, s, room);
+  }
+};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZT_FILL_AVX2 __attribute__((target("avx2")))
+
+// Sixteen pixels a step in one 256-bit register of depths.  Every step
+// loads and stores sixteen whole pixels of both rows, the window moved
+// left where it would pass the row's end (rows of at least
+// AVX2_SPAN_LANES pixels), and its lanes outside the span written back
+// as they were: a short span costs one step with no head or tail loop.
+// Lane k of a step holds the span's start plus (its pixel - the first)
+// steps, wrapping as repeated 32-bit adds wrap.  The 32-bit lanes hold
+// pixels 0-3 and 8-11 in one register and 4-7 and 12-15 in the other,
+// the order in which an unsigned pack of the two gives pixels 0-15.
+constexpr int32_t AVX2_SPAN_LANES = 16;
+
+struct Avx2Kernel {
+  ZT_FILL_AVX2 static inline void Run(uint8_t *p, uint16_t *d, int32_t room, const SpanSetup &s) {
+    const __m256i dcv = _mm256_set1_epi32((int32_t)s.dc), dzv = _mm256_set1_epi32((int32_t)s.dz);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m256i dcLo = _mm256_mullo_epi32(dcv, order), dzLo = _mm256_mullo_epi32(dzv, order);
+    const __m256i dcHi = _mm256_add_epi32(dcLo, _mm256_slli_epi32(dcv, 2));
+    const __m256i dzHi = _mm256_add_epi32(dzLo, _mm256_slli_epi32(dzv, 2));
+    const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i low8 = _mm256_set1_epi16(0xFF);
+    int32_t done = 0;
+    do {
+      const int32_t base = done < room - AVX2_SPAN_LANES ? done : room - AVX2_SPAN_LANES;
+      const int32_t left = s.n - done < AVX2_SPAN_LANES ? s.n - done : AVX2_SPAN_LANES;
+      // Lane k is pixel done + k + (base - done) of the span.
+      const __m256i j = _mm256_add_epi16(ramp, _mm256_set1_epi16((short)(base - done)));
+      const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_setzero_si256(), j),
+                                             _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), j));
+      const __m256i c0 = _mm256_set1_epi32((int32_t)(s.c + (uint32_t)base * s.dc));
+      const __m256i z0 = _mm256_set1_epi32((int32_t)(s.z + (uint32_t)base * s.dz));
+      const __m256i z16 = _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(z0, dzLo), FIXED_SHIFT),
+                                              _mm256_srli_epi32(_mm256_add_epi32(z0, dzHi), FIXED_SHIFT));
+      const __m256i c16 = _mm256_and_si256(
+          _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(c0, dcLo), FIXED_SHIFT),
+                              _mm256_srli_epi32(_mm256_add_epi32(c0, dcHi), FIXED_SHIFT)),
+          low8);
+      const __m256i old = _mm256_loadu_si256((const __m256i *)(d + base));
+      // Written: inside the span and not farther than what is there.
+      const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
+      _mm256_storeu_si256((__m256i *)(d + base), _mm256_blendv_epi8(old, z16, write));
+      const __m256i oldp = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(p + base)));
+      const __m256i px = _mm256_blendv_epi8(oldp, c16, write);
+      const __m256i px8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(px, px), 0x08);
+      _mm_storeu_si128((__m128i *)(p + base), _mm256_castsi256_si128(px8));
+      done += AVX2_SPAN_LANES;
+    } while (done < s.n);
+  }
+};
+
+// Sixteen pixels a step under a lane mask: masked lanes are neither read
+// nor written, so a step may reach past the row's end and needs no
+// window or tail, and an empty span costs one step that writes nothing.
+// Lane k holds the span's start plus k steps; the rounded depth and
+// colour are bytes 2-3 and byte 2 of each 32-bit lane, gathered by one
+// permutation each.
+#define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,bmi2")))
+constexpr int32_t AVX512_SPAN_LANES = 16;
+
+struct Avx512Kernel {
+  ZT_FILL_AVX512 static inline void Run(uint8_t *p, uint16_t *d, int32_t, const SpanSetup &s) {
+    const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i highWords = _mm512_setr_epi32(0x00030001, 0x00070005, 0x000B0009, 0x000F000D, 0x00130011,
+                                                0x00170015, 0x001B0019, 0x001F001D, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i thirdBytes = _mm512_setr_epi32(0x0E0A0602, 0x1E1A1612, 0x2E2A2622, 0x3E3A3632, 0, 0, 0, 0, 0, 0,
+                                                 0, 0, 0, 0, 0, 0);
+    const __m512i dcv = _mm512_set1_epi32((int32_t)s.dc), dzv = _mm512_set1_epi32((int32_t)s.dz);
+    __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.c), _mm512_mullo_epi32(dcv, order));
+    __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.z), _mm512_mullo_epi32(dzv, order));
+    int32_t left = s.n;
+    for (;;) {
+      // bzhi reads only the low byte of its count: held to 16.
+      const __mmask16 in =
+          (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)(left < AVX512_SPAN_LANES ? left : AVX512_SPAN_LANES));
+      const __m256i z16 = _mm512_castsi512_si256(_mm512_permutexvar_epi16(highWords, z));
+      const __m256i old = _mm256_maskz_loadu_epi16(in, d);
+      const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
+      _mm256_mask_storeu_epi16(d, write, z16);
+      _mm_mask_storeu_epi8(p, write, _mm512_castsi512_si128(_mm512_permutexvar_epi8(thirdBytes, c)));
+      left -= AVX512_SPAN_LANES;
+      if (left <= 0) break;
+      c = _mm512_add_epi32(c, _mm512_slli_epi32(dcv, 4));
+      z = _mm512_add_epi32(z, _mm512_slli_epi32(dzv, 4));
+      p += AVX512_SPAN_LANES;
+      d += AVX512_SPAN_LANES;
+    }
+  }
+};
+#endif
+
+// ---- Row walkers, shared by every kernel. ----
+
+// The span between the edges a and c in row y of the buffers at rows and
+// depthRow, the edge of smaller x on the left.  Unchecked: the caller
+// knows that the row and both ends lie in the target and that the
+// reciprocal table holds the span's length.
+template <class Kernel>
+static inline void RowSpan(uint8_t *row, uint16_t *depthRow, int32_t width, const FixedEdge &a, const FixedEdge &c) {
+  const bool aLeft = a.x <= c.x;
+  const int32_t xl = aLeft ? a.x : c.x, xr = aLeft ? c.x : a.x;
+  const int32_t cl = aLeft ? a.c : c.c, cr = aLeft ? c.c : a.c;
+  const int32_t zl = aLeft ? a.z : c.z, zr = aLeft ? c.z : a.z;
+  SpanSetup s;
+  s.xs = FixedRound(xl);
+  s.n = FixedRound(xr) - s.xs;
+  if (s.n <= 0) return;
+  const int32_t r = g_ReciprocalTable[s.n];
+  s.dc = (uint32_t)FixedStep(r, (int64_t)cr - cl);
+  s.dz = (uint32_t)FixedStep(r, (int64_t)zr - zl);
+  s.c = (uint32_t)cl + FIXED_HALF;
+  s.z = (uint32_t)zl + FIXED_HALF;
+  Kernel::Run(row + s.xs, depthRow + s.xs, width - s.xs, s);
 }
 
-void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  FillBuffers buf;
-  if (!TakeFillBuffers(&buf)) return;
-  const ScanVertex *top, *mid, *bot;
-  if (a->y <= b->y && a->y <= c->y) {
-    top = a;
-    mid = c->y < b->y ? c : b;
-    bot = c->y < b->y ? b : c;
-  } else if (b->y <= c->y) {
-    top = b;
-    mid = c->y < a->y ? c : a;
-    bot = c->y < a->y ? a : c;
-  } else {
-    top = c;
-    mid = b->y < a->y ? b : a;
-    bot = b->y < a->y ? a : b;
+// The same with every check: rows and columns outside the target are
+// never written, and spans past the table compute their reciprocal.
+template <class Kernel>
+static inline void CheckedRowSpan(const FillBuffers &b, int32_t y, const FixedEdge &a, const FixedEdge &c) {
+  if ((uint32_t)y >= (uint32_t)b.height) return;
+  const bool aLeft = a.x <= c.x;
+  const FixedEdge &l = aLeft ? a : c, &r = aLeft ? c : a;
+  if (FixedRound(l.x) < 0 || FixedRound(r.x) > b.width) return;
+  SpanSetup s;
+  if (!SetUpSpan(&s, l.x, r.x, l.c, r.c, l.z, r.z)) return;
+  Kernel::Run(b.rows[y] + s.xs, b.depth + (size_t)y * b.depthWidth + s.xs, b.width - s.xs, s);
+}
+
+// Rows y .. y + count - 1 between the edges a and c, both stepped on.
+// With fast set, every corner lies in the target, which is narrower than
+// the reciprocal table and at most SCAN_FAST_ROWS_MAX high: an edge then
+// never strays half a pixel past its corners (its step is the exact one
+// cut toward zero, plus at most half a unit of rounding per row), so no
+// span leaves the target and no row needs a check.
+constexpr int32_t SCAN_FAST_ROWS_MAX = 32767;
+
+// Rows of the fast case one by one.
+template <class Kernel>
+struct RowByRow {
+  __attribute__((always_inline)) static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
+    FixedEdge ea = a, ec = c;
+    uint8_t *const *row = b.rows + y;
+    uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+    for (int32_t i = 0; i < count; ++i) {
+      RowSpan<Kernel>(row[i], depthRow, b.width, ea, ec);
+      depthRow += b.depthWidth;
+      StepFixedEdge(&ea);
+      StepFixedEdge(&ec);
+    }
+    a = ea;
+    c = ec;
   }
+  // A triangle's rows: m rows between the long and the upper edge, then
+  // count - m between the long and the lower edge.
+  __attribute__((always_inline)) static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m,
+                                                             int32_t count, FixedEdge &lng, FixedEdge &upper,
+                                                             FixedEdge &lower) {
+    if (m > 0) Segment(b, y, m, lng, upper);
+    if (count > m) Segment(b, y + m, count - m, lng, lower);
+  }
+};
+
+// How a kernel fills the rows of the fast case: row by row unless it
+// says otherwise.
+template <class Kernel>
+struct FastRows : RowByRow<Kernel> {};
+
+template <class Kernel>
+static inline void FillRows(const FillBuffers &b, bool fast, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
+  if (count <= 0) return;
+  if (fast) {
+    FastRows<Kernel>::Segment(b, y, count, a, c);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i, ++y) {
+    CheckedRowSpan<Kernel>(b, y, a, c);
+    StepFixedEdge(&a);
+    StepFixedEdge(&c);
+  }
+}
+
+static inline bool FastTarget(const FillBuffers &b) {
+  return b.width < g_ReciprocalTableSize && b.height < g_ReciprocalTableSize && b.width <= SCAN_FAST_ROWS_MAX &&
+         b.height <= SCAN_FAST_ROWS_MAX;
+}
+
+static inline bool Inside(const FillBuffers &b, const ScanVertex *v) {
+  return ((uint32_t)v->x < (uint32_t)b.width) & ((uint32_t)v->y < (uint32_t)b.height);
+}
+
+// The corners by row, ties broken as ScanFillTriangle's contract says
+// (the first of a, b, c that lies on the top row is the top; of the other
+// two the later in that order is the middle only when strictly above),
+// chosen by selects rather than branches: the order of random triangles
+// is unpredictable.
+static inline void OrderCorners(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c,
+                                const ScanVertex **top, const ScanVertex **mid, const ScanVertex **bot) {
+  const bool aTop = (a->y <= b->y) & (a->y <= c->y);
+  const bool bTop = !aTop & (b->y <= c->y);
+  const ScanVertex *p = aTop ? b : a, *q = aTop | bTop ? c : b;
+  const bool qFirst = q->y < p->y;
+  *top = aTop ? a : bTop ? b : c;
+  *mid = qFirst ? q : p;
+  *bot = qFirst ? p : q;
+}
+
+// Triangles with a corner outside the target, or targets too large for
+// the fast case: every row checked.  Kept out of line so that the fast
+// case compiles as a small function of its own.
+template <class Kernel>
+__attribute__((noinline)) static void CheckedTriangleRows(const FillBuffers &buf, const ScanVertex *top,
+                                                          const ScanVertex *mid, const ScanVertex *bot) {
   FixedEdge lng, upper, lower;
   SetupFixedEdge(&lng, top, bot);
   SetupFixedEdge(&upper, top, mid);
   SetupFixedEdge(&lower, mid, bot);
-  int32_t y = top->y;
-  for (; y < mid->y; ++y) {
-    FillRowSpan(buf, y, &lng, &upper);
-    StepFixedEdge(&lng);
-    StepFixedEdge(&upper);
-  }
-  for (; y < bot->y; ++y) {
-    FillRowSpan(buf, y, &lng, &lower);
-    StepFixedEdge(&lng);
-    StepFixedEdge(&lower);
-  }
+  FillRows<Kernel>(buf, false, top->y, mid->y - top->y, lng, upper);
+  FillRows<Kernel>(buf, false, mid->y, bot->y - mid->y, lng, lower);
 }
 
-void ScanFillPolygon(const ScanVertex *v, int32_t count) {
-  FillBuffers buf;
-  if (count < 3 || !TakeFillBuffers(&buf)) return;
+template <class Kernel>
+static inline void TriangleRows(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b,
+                                const ScanVertex *c) {
+  const ScanVertex *top, *mid, *bot;
+  OrderCorners(a, b, c, &top, &mid, &bot);
+  if (!(FastTarget(buf) && (Inside(buf, a) & Inside(buf, b) & Inside(buf, c)))) {
+    CheckedTriangleRows<Kernel>(buf, top, mid, bot);
+    return;
+  }
+  // Each edge runs down no more rows than the target has, and the table
+  // is longer than that.
+  const int32_t *recip = g_ReciprocalTable;
+  FixedEdge lng, upper, lower;
+  SetupFixedEdgeWith(&lng, top, bot, recip[bot->y - top->y]);
+  SetupFixedEdgeWith(&upper, top, mid, recip[mid->y - top->y]);
+  SetupFixedEdgeWith(&lower, mid, bot, recip[bot->y - mid->y]);
+  FastRows<Kernel>::Triangle(buf, top->y, mid->y - top->y, bot->y - top->y, lng, upper, lower);
+}
+
+template <class Kernel>
+static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
   int32_t top = 0, maxY = v[0].y;
   for (int32_t i = 1; i < count; ++i) {
     if (v[i].y < v[top].y) top = i;
     if (v[i].y > maxY) maxY = v[i].y;
   }
   if (maxY == v[top].y) return;
+  bool fast = FastTarget(buf);
+  for (int32_t i = 0; i < count; ++i) fast = fast && Inside(buf, &v[i]);
   // Chain a walks to decreasing indices, chain b to increasing ones.
   int32_t ia = top, na = (top + count - 1) % count, ib = top, nb = (top + 1) % count;
   FixedEdge ea, eb;
@@ -299,11 +516,8 @@ void ScanFillPolygon(const ScanVertex *v, int32_t count) {
   // at most count passes per chain.
   for (int32_t guard = 0; guard < 2 * count + 2; ++guard) {
     const int32_t stop = v[na].y < v[nb].y ? v[na].y : v[nb].y;
-    for (; y < stop; ++y) {
-      FillRowSpan(buf, y, &ea, &eb);
-      StepFixedEdge(&ea);
-      StepFixedEdge(&eb);
-    }
+    FillRows<Kernel>(buf, fast, y, stop - y, ea, eb);
+    if (stop > y) y = stop;
     if (stop >= maxY) return;
     if (v[na].y == stop) {
       ia = na;
@@ -316,4 +530,353 @@ void ScanFillPolygon(const ScanVertex *v, int32_t count) {
       SetupFixedEdge(&eb, &v[ib], &v[nb]);
     }
   }
+}
+
+// Edge e stepped count rows on at once.
+static inline void SkipRows(FixedEdge *e, int32_t count) {
+  const uint32_t k = (uint32_t)count;
+  e->x = (int32_t)((uint32_t)e->x + k * (uint32_t)e->dx);
+  e->c = (int32_t)((uint32_t)e->c + k * (uint32_t)e->dc);
+  e->z = (int32_t)((uint32_t)e->z + k * (uint32_t)e->dz);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ---- The span set-ups of eight rows at a time in AVX2 lanes. ----
+
+// The colours and depths an edge takes on its rows lie within half a
+// unit per row of its two ends; ends within 0 .. AVX2_ROW_VALUE_MAX keep
+// every span's right - left difference inside 32 bits, which the 32 x 32
+// bit products of AVX2 need.
+constexpr int32_t AVX2_ROW_VALUE_MAX = 0x7FFF0000;
+constexpr int32_t AVX2_FEW_ROWS = 4;
+
+static inline bool EdgeValuesInRange(const FixedEdge &e, int32_t count) {
+  FixedEdge end = e;
+  SkipRows(&end, count);
+  const uint32_t top = (uint32_t)AVX2_ROW_VALUE_MAX;
+  return ((uint32_t)e.c <= top) & ((uint32_t)e.z <= top) & ((uint32_t)end.c <= top) & ((uint32_t)end.z <= top);
+}
+
+ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, int32_t start, int32_t step) {
+  return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(rows, _mm256_set1_epi32(step)));
+}
+
+// (recip x (right - left) + FIXED_HALF) >> 16, low 32 bits, for eight
+// spans whose difference fits in 32 bits: the even and the odd lanes'
+// 64-bit products, shifted (the low 32 bits of a logical and of an
+// arithmetic shift by 16 agree).
+ZT_FILL_AVX2 static inline __m256i Avx2Steps(__m256i recip, __m256i left, __m256i right) {
+  const __m256i half = _mm256_set1_epi64x(FIXED_HALF);
+  const __m256i d = _mm256_sub_epi32(right, left);
+  const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(recip, d), half), FIXED_SHIFT);
+  const __m256i odd = _mm256_srli_epi64(
+      _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(recip, 32), _mm256_srli_epi64(d, 32)), half), FIXED_SHIFT);
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// As Avx512Rows, eight rows a step.
+ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
+                                         const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
+  alignas(32) int32_t xs[8], n[8];
+  alignas(32) uint32_t c0[8], z0[8], dc[8], dz[8];
+  const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i half = _mm256_set1_epi32(FIXED_HALF);
+  const uint32_t back = (uint32_t)m;
+  const int32_t *const recip = g_ReciprocalTable;
+  uint8_t *const *rows = b.rows + y;
+  uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  for (int32_t first = 0; first < count; first += 8) {
+    const __m256i i = _mm256_add_epi32(order, _mm256_set1_epi32(first));
+    const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), i);
+    const __m256i ax = Avx2Lanes(i, a.x, a.dx), ac = Avx2Lanes(i, a.c, a.dc), az = Avx2Lanes(i, a.z, a.dz);
+    const __m256i bx = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx),
+                                          Avx2Lanes(i, b1.x, b1.dx), upper);
+    const __m256i bc = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc),
+                                          Avx2Lanes(i, b1.c, b1.dc), upper);
+    const __m256i bz = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz),
+                                          Avx2Lanes(i, b1.z, b1.dz), upper);
+    // The left end is b where a.x > b.x.
+    const __m256i bLeft = _mm256_cmpgt_epi32(ax, bx);
+    const __m256i xl = _mm256_blendv_epi8(ax, bx, bLeft), xr = _mm256_blendv_epi8(bx, ax, bLeft);
+    const __m256i cl = _mm256_blendv_epi8(ac, bc, bLeft), cr = _mm256_blendv_epi8(bc, ac, bLeft);
+    const __m256i zl = _mm256_blendv_epi8(az, bz, bLeft), zr = _mm256_blendv_epi8(bz, az, bLeft);
+    const __m256i s = _mm256_srai_epi32(_mm256_add_epi32(xl, half), FIXED_SHIFT);
+    const __m256i len = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(xr, half), FIXED_SHIFT), s);
+    const int32_t here = count - first < 8 ? count - first : 8;
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(here), order);
+    const __m256i r = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), recip, len, live, 4);
+    _mm256_store_si256((__m256i *)xs, s);
+    _mm256_store_si256((__m256i *)n, len);
+    _mm256_store_si256((__m256i *)c0, _mm256_add_epi32(cl, half));
+    _mm256_store_si256((__m256i *)z0, _mm256_add_epi32(zl, half));
+    _mm256_store_si256((__m256i *)dc, Avx2Steps(r, cl, cr));
+    _mm256_store_si256((__m256i *)dz, Avx2Steps(r, zl, zr));
+    for (int32_t k = 0; k < here; ++k) {
+      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
+      Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, b.width - span.xs, span);
+      depthRow += b.depthWidth;
+    }
+  }
+}
+
+template <>
+struct FastRows<Avx2Kernel> {
+  ZT_FILL_AVX2 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
+                                          FixedEdge &c) {
+    if (count <= AVX2_FEW_ROWS || !(EdgeValuesInRange(a, count) & EdgeValuesInRange(c, count))) {
+      RowByRow<Avx2Kernel>::Segment(b, y, count, a, c);
+      return;
+    }
+    Avx2Rows(b, y, count, count, a, c, c);
+    SkipRows(&a, count);
+    SkipRows(&c, count);
+  }
+  ZT_FILL_AVX2 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
+                                           FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
+    if (count <= AVX2_FEW_ROWS ||
+        !(EdgeValuesInRange(lng, count) & EdgeValuesInRange(upper, m) & EdgeValuesInRange(lower, count - m))) {
+      RowByRow<Avx2Kernel>::Triangle(b, y, m, count, lng, upper, lower);
+      return;
+    }
+    Avx2Rows(b, y, count, m, lng, upper, lower);
+  }
+};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Lane i of each: edge e after i rows (its start plus i steps, wrapping
+// as the repeated adds wrap).
+struct Avx512EdgeLanes {
+  __m512i x, c, z;
+};
+
+ZT_FILL_AVX512 static inline __m512i Avx512Lanes(__m512i rows, int32_t start, int32_t step) {
+  return _mm512_add_epi32(_mm512_set1_epi32(start), _mm512_mullo_epi32(rows, _mm512_set1_epi32(step)));
+}
+
+// 16.16 steps of sixteen spans: (recip x (right - left) + FIXED_HALF) >> 16
+// with a 64-bit product of the 64-bit difference, as FixedStep.
+ZT_FILL_AVX512 static inline __m512i Avx512Steps(__m512i recip, __m512i left, __m512i right) {
+  const __m512i half = _mm512_set1_epi64(FIXED_HALF);
+  __m256i out[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m512i r = _mm512_cvtepi32_epi64(k ? _mm512_extracti64x4_epi64(recip, 1) : _mm512_castsi512_si256(recip));
+    const __m512i l = _mm512_cvtepi32_epi64(k ? _mm512_extracti64x4_epi64(left, 1) : _mm512_castsi512_si256(left));
+    const __m512i h = _mm512_cvtepi32_epi64(k ? _mm512_extracti64x4_epi64(right, 1) : _mm512_castsi512_si256(right));
+    const __m512i prod = _mm512_mullo_epi64(r, _mm512_sub_epi64(h, l));
+    out[k] = _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(prod, half), FIXED_SHIFT));
+  }
+  return _mm512_inserti64x4(_mm512_castsi256_si512(out[0]), out[1], 1);
+}
+
+constexpr int32_t AVX512_FEW_ROWS = 4;
+
+// Rows y .. y + count - 1 of the fast case, sixteen at a time: the span
+// set-ups of sixteen rows are made in the lanes of a few registers (row i
+// between edge a and edge b1 when i < m, else b2 pulled back m rows, so
+// that lane i holds b2 after i - m rows), then the spans are filled one
+// by one.  Every value equals the one the row-by-row walk reaches.
+ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
+                                             const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
+  alignas(64) int32_t xs[16], n[16];
+  alignas(64) uint32_t c0[16], z0[16], dc[16], dz[16];
+  const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i half = _mm512_set1_epi32(FIXED_HALF);
+  const uint32_t back = (uint32_t)m;
+  const int32_t *const recip = g_ReciprocalTable;
+  uint8_t *const *rows = b.rows + y;
+  uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  for (int32_t first = 0; first < count; first += 16) {
+    const __m512i i = _mm512_add_epi32(order, _mm512_set1_epi32(first));
+    const __mmask16 upper = _mm512_cmplt_epi32_mask(i, _mm512_set1_epi32(m));
+    const __m512i ax = Avx512Lanes(i, a.x, a.dx), ac = Avx512Lanes(i, a.c, a.dc), az = Avx512Lanes(i, a.z, a.dz);
+    const __m512i bx = _mm512_mask_blend_epi32(upper, Avx512Lanes(i, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx),
+                                               Avx512Lanes(i, b1.x, b1.dx));
+    const __m512i bc = _mm512_mask_blend_epi32(upper, Avx512Lanes(i, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc),
+                                               Avx512Lanes(i, b1.c, b1.dc));
+    const __m512i bz = _mm512_mask_blend_epi32(upper, Avx512Lanes(i, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz),
+                                               Avx512Lanes(i, b1.z, b1.dz));
+    // The left end is a where a.x <= b.x.
+    const __mmask16 aLeft = _mm512_cmple_epi32_mask(ax, bx);
+    const __m512i xl = _mm512_mask_blend_epi32(aLeft, bx, ax), xr = _mm512_mask_blend_epi32(aLeft, ax, bx);
+    const __m512i cl = _mm512_mask_blend_epi32(aLeft, bc, ac), cr = _mm512_mask_blend_epi32(aLeft, ac, bc);
+    const __m512i zl = _mm512_mask_blend_epi32(aLeft, bz, az), zr = _mm512_mask_blend_epi32(aLeft, az, bz);
+    const __m512i s = _mm512_srai_epi32(_mm512_add_epi32(xl, half), FIXED_SHIFT);
+    const __m512i len = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_add_epi32(xr, half), FIXED_SHIFT), s);
+    const int32_t here = count - first < 16 ? count - first : 16;
+    const __mmask16 live = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)here);
+    const __m512i r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, len, recip, 4);
+    _mm512_store_si512((__m512i *)xs, s);
+    _mm512_store_si512((__m512i *)n, len);
+    _mm512_store_si512((__m512i *)c0, _mm512_add_epi32(cl, half));
+    _mm512_store_si512((__m512i *)z0, _mm512_add_epi32(zl, half));
+    _mm512_store_si512((__m512i *)dc, Avx512Steps(r, cl, cr));
+    _mm512_store_si512((__m512i *)dz, Avx512Steps(r, zl, zr));
+    for (int32_t k = 0; k < here; ++k) {
+      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
+      Avx512Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, 0, span);
+      depthRow += b.depthWidth;
+    }
+  }
+}
+
+template <>
+struct FastRows<Avx512Kernel> {
+  // A few rows are set up row by row: the lanes' set-up costs more than
+  // it saves there.
+  ZT_FILL_AVX512 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
+                                            FixedEdge &c) {
+    if (count <= AVX512_FEW_ROWS) {
+      RowByRow<Avx512Kernel>::Segment(b, y, count, a, c);
+      return;
+    }
+    Avx512Rows(b, y, count, count, a, c, c);
+    SkipRows(&a, count);
+    SkipRows(&c, count);
+  }
+  ZT_FILL_AVX512 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
+                                             FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
+    if (count > AVX512_FEW_ROWS) {
+      Avx512Rows(b, y, count, m, lng, upper, lower);
+      return;
+    }
+    RowByRow<Avx512Kernel>::Triangle(b, y, m, count, lng, upper, lower);
+  }
+};
+#endif
+
+// ---- One triangle and one polygon function per kernel. ----
+
+static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<ScalarKernel>(buf, a, b, c);
+}
+
+static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
+  PolygonRows<ScalarKernel>(buf, v, count);
+}
+
+#if defined(__SSE2__)
+static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Sse2Kernel>(buf, a, b, c);
+}
+
+static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
+  PolygonRows<Sse2Kernel>(buf, v, count);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The kernels inline into these, which carry their instruction sets.
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *a,
+                                                               const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Avx2Kernel>(buf, a, b, c);
+}
+
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers &buf, const ScanVertex *v,
+                                                              int32_t count) {
+  PolygonRows<Avx2Kernel>(buf, v, count);
+}
+
+ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *a,
+                                                                   const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Avx512Kernel>(buf, a, b, c);
+}
+
+ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuffers &buf, const ScanVertex *v,
+                                                                  int32_t count) {
+  PolygonRows<Avx512Kernel>(buf, v, count);
+}
+#endif
+
+// The fill functions of one instruction set.
+struct FillPath {
+  void (*triangle)(const FillBuffers &, const ScanVertex *, const ScanVertex *, const ScanVertex *);
+  void (*polygon)(const FillBuffers &, const ScanVertex *, int32_t);
+  int32_t minWidth;  // narrower targets take the plain path
+};
+
+static const FillPath s_FillPaths[SCAN_FILL_PATHS] = {
+    {ScalarTriangle, ScalarPolygon, 0},
+#if defined(__SSE2__)
+    {Sse2Triangle, Sse2Polygon, 0},
+#else
+    {ScalarTriangle, ScalarPolygon, 0},
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    {Avx2Triangle, Avx2Polygon, AVX2_SPAN_LANES},
+    {Avx512Triangle, Avx512Polygon, 0},
+#else
+    {ScalarTriangle, ScalarPolygon, 0},
+    {ScalarTriangle, ScalarPolygon, 0},
+#endif
+};
+
+static int32_t ScanFillPathSupported(int32_t path) {
+  switch (path) {
+    case SCAN_FILL_SCALAR: return 1;
+#if defined(__SSE2__)
+    case SCAN_FILL_SSE2: return 1;
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    case SCAN_FILL_AVX2: return __builtin_cpu_supports("avx2") ? 1 : 0;
+    case SCAN_FILL_AVX512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                     __builtin_cpu_supports("bmi2")
+                 ? 1
+                 : 0;
+#endif
+    default: return 0;
+  }
+}
+
+static int32_t BestScanFillPath(void) {
+  for (int32_t p = SCAN_FILL_PATHS - 1; p > 0; --p)
+    if (ScanFillPathSupported(p)) return p;
+  return SCAN_FILL_SCALAR;
+}
+
+static const FillPath *s_FillPath;
+
+static inline const FillPath *CurrentFillPath(void) {
+  if (!s_FillPath) s_FillPath = &s_FillPaths[BestScanFillPath()];
+  return s_FillPath;
+}
+
+int32_t SetScanFillPath(int32_t path) {
+  if (path == SCAN_FILL_BEST) path = BestScanFillPath();
+  if (path < 0 || path >= SCAN_FILL_PATHS || !ScanFillPathSupported(path)) return 0;
+  s_FillPath = &s_FillPaths[path];
+  return 1;
+}
+
+int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); }
+
+// Triangles of at most this many rows are filled here, row by row with
+// the eight-pixel kernel, whatever the path: a mesh's smallest faces cost
+// less so than through the call into a wider path and its set-up.
+constexpr int32_t SCAN_FEW_ROWS = 4;
+
+void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  FillBuffers buf;
+  if (!TakeFillBuffers(&buf)) return;
+  const FillPath *f = CurrentFillPath();
+#if defined(__SSE2__)
+  const int32_t lo = a->y < b->y ? (a->y < c->y ? a->y : c->y) : (b->y < c->y ? b->y : c->y);
+  const int32_t hi = a->y > b->y ? (a->y > c->y ? a->y : c->y) : (b->y > c->y ? b->y : c->y);
+  if ((int64_t)hi - lo <= SCAN_FEW_ROWS && f != &s_FillPaths[SCAN_FILL_SCALAR]) {
+    TriangleRows<Sse2Kernel>(buf, a, b, c);
+    return;
+  }
+#endif
+  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
+  f->triangle(buf, a, b, c);
+}
+
+void ScanFillPolygon(const ScanVertex *v, int32_t count) {
+  FillBuffers buf;
+  if (count < 3 || !TakeFillBuffers(&buf)) return;
+  const FillPath *f = CurrentFillPath();
+  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
+  f->polygon(buf, v, count);
 }

@@ -68,10 +68,13 @@ void ConsoleFinishLine(ConsoleRecord *c) {
     ConsoleLine *oldest = c->lines[0];
     memmove(c->lines, c->lines + 1, sizeof(c->lines[0]) * (size_t)c->lineCount);
     c->lines[c->lineCount] = oldest;
+    // A part whose first line moves up with its lines shows the same lines
+    // in the same rows.
+    const int32_t kept[2] = {c->command.firstLine > 0, c->history.firstLine > 0};
     MoveFirstLinesUp(&c->command);
     MoveFirstLinesUp(&c->history);
     ClearLine(oldest);
-    ConsoleRedrawAll(c);
+    ConsoleRedrawAfterDrop(c, kept);
   } else {
     c->lineCount++;
     ClearLine(ConsoleInputLine(c));

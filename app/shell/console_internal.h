@@ -16,6 +16,11 @@ void ConsoleFinishLine(ConsoleRecord *c);
 void ConsoleRedrawLine(ConsoleRecord *c, int32_t l, int32_t from);
 // Repaints both windows.
 void ConsoleRedrawAll(ConsoleRecord *c);
+// Repaints both windows after the oldest line was dropped: a part that
+// kept[i] its rows (command, history) and has no selection repaints only
+// the new input line's row, the one row whose look changed (from below the
+// last line to an empty line); any other part is repainted whole.
+void ConsoleRedrawAfterDrop(ConsoleRecord *c, const int32_t kept[2]);
 // Scrolls the part so that the caret shows (10-column horizontal steps).
 void ConsoleKeepCaretVisible(EditorPart *part);
 // The part whose window has the focus (the command part when neither has).

@@ -87,6 +87,22 @@ void ConsoleRedrawAll(ConsoleRecord *c) {
     }
 }
 
+static int HasSelection(const EditorPart *p);
+
+void ConsoleRedrawAfterDrop(ConsoleRecord *c, const int32_t kept[2]) {
+  EditorPart *parts[2] = {&c->command, &c->history};
+  for (int i = 0; i < 2; ++i) {
+    EditorPart *p = parts[i];
+    if (!p->window || p->magic != CONSOLE_MAGIC || !IsWindowVisible(p->window)) continue;
+    if (kept[i] && !HasSelection(p)) {
+      RedrawPartLine(p, c->lineCount, 0);
+    } else {
+      InvalidateRect(p->window, NULL, TRUE);
+      UpdateWindow(p->window);
+    }
+  }
+}
+
 void ConsolePlaceCaret(EditorPart *p) {
   ConsoleRecord *c = p->console;
   const int32_t y = RowY(p, c->caretLine);

@@ -189,11 +189,6 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
       // reach them at parameters up to 0.11 apart.
       "sphere on its seam", "cone in cylinder", "freeform cut", "freeform crossing",
       "torus on a bitangent plane",
-      // The same for the cylinder's p-curves fitted across patch boundaries
-      // (the circles' parametrisations of the two cylinders differ): up to
-      // 0.11 apart in parameter, on both surfaces within 2e-7 (checked by
-      // ShBool.EqualCylindersGiveBothEllipsesExactly).
-      "equal cylinders turned 30 degrees", "equal cylinders turned 90 degrees",
   };
   for (const BoolCase &c : BoolCases()) {
     const bool is_known = known.count(c.name) != 0;

@@ -44,7 +44,10 @@ std::vector<uintptr_t> SplineBlocks(const AG_SPLINE *bs) {
   const double *knot = nullptr;
   for (const AG_CNODE *x = ag_bs_first_node(bs); x; x = x->next) {
     blocks.push_back((uintptr_t)x);
-    blocks.push_back((uintptr_t)x->Pw);
+    // A point in the spline's block by its place there (the block itself
+    // is an ordinary heap block, which the sanitizer's heap never hands
+    // back at once).
+    blocks.push_back(ag_bs_pts_owns(bs, x->Pw) ? (uintptr_t)(x->Pw - bs->pts) : (uintptr_t)x->Pw);
     if (x->t != knot) blocks.push_back((uintptr_t)(knot = x->t));
   }
   return blocks;
@@ -433,6 +436,7 @@ TEST(SplineClass, SizeAndSlots) {
   SplinePtr bs = Cubic();
   const long expected = (long)sizeof(AG_SPLINE) + 9 * (long)sizeof(AG_CNODE) +
                         5 * (long)sizeof(double) + 7 * 3 * (long)sizeof(double) +
+                        (long)(sizeof(double *) + sizeof(long)) /* the points' block header */ +
                         ag_box_bytes(bs->box, 3);
   EXPECT_EQ(ag_ob_size(bs.get()), expected);
   EXPECT_EQ(ag_ob_count(bs.get()), 7);

@@ -463,6 +463,116 @@ TEST_F(AgDisplayTest, PlanarFilterJudgesEveryControlPointAgainstTheDistanceToler
   }
 }
 
+// The start of a curve's first piece.
+double DomainStart(AG_CURVE *c) {
+  double dom[2] = {0, 0};
+  ag_bs_domain(c->bs0, dom);
+  return dom[0];
+}
+
+// A curve of one clamped spline of the given order with uniform knots
+// through the control points (x y z each), made as the commands make them.
+AG_CURVE *ClampedCurve(int order, const std::vector<double> &points) {
+  const int n = (int)points.size() / 3;
+  AF_NURB nurb = {3, 0, order, n, nullptr, nullptr};
+  AllocNurbsCurve(&nurb);
+  for (int k = 0; k < n; k++) SetNurbsControlPoint(&nurb, k, &points[3 * (size_t)k]);
+  MakeClampedUniformKnots(nurb.knot, nurb.order, n);
+  AG_CURVE *c = ag_crv_from_bs(NurbsToAgCurve(&nurb));
+  FreeNurbsCurve(&nurb);
+  return c;
+}
+
+// Drops the packed points of every piece, so that the filter walks the
+// nodes.
+void WalkNodesOnly(AG_CURVE *c) {
+  AG_SPLINE *bs = c->bs0;
+  for (int i = 0; bs && i < c->nbs; i++, bs = bs->next) ag_bs_pts_drop(bs);
+}
+
+TEST_F(AgDisplayTest, FilterReadsPackedPointsAsTheNodeWalkDoes) {
+  // The builders keep a spline's points in one block, which the filter
+  // reads directly while the record says the nodes still hold them; after
+  // every kind of edit its answers must be those of the node walk.
+  struct Edit {
+    const char *name;
+    void (*apply)(AG_CURVE *c);
+  } edits[] = {
+      {"as built", [](AG_CURVE *) {}},
+      {"a knot inserted", [](AG_CURVE *c) { ag_kn_insert(DomainStart(c) + 0.37, 1, c->bs0, 1e-10); }},
+      {"a double knot inserted", [](AG_CURVE *c) { ag_kn_insert(DomainStart(c) + 0.61, 2, c->bs0, 1e-10); }},
+      {"reversed", [](AG_CURVE *c) { ag_bs_reverse(c->bs0); }},
+      {"moved", [](AG_CURVE *c) {
+         const double v[3] = {0.5, -1, 2};
+         ag_translate(c, v);
+       }},
+      {"a point lifted and the change told", [](AG_CURVE *c) {
+         c->bs0->node0->next->Pw[2] += 0.25;
+         ag_bs_changed(c->bs0);
+       }},
+      {"a point lifted quietly", [](AG_CURVE *c) { c->bs0->node0->next->Pw[2] -= 0.25; }},
+      {"split, the part after kept", [](AG_CURVE *c) {
+         AG_CURVE *head = ag_crv_split(c, DomainStart(c) + 0.5);
+         if (head && head != c) ag_ob_delete_as(&head);
+       }},
+      {"given weights", [](AG_CURVE *c) { ag_bs_make_rational(c->bs0); }},
+  };
+  struct Shape {
+    const char *name;
+    AG_CURVE *(*make)();
+  } shapes[] = {
+      {"planar cubic", [] { return TiltedZigzag(51, 24, 0.0, false); }},
+      // Only the last point, read last, tells these from planar and straight.
+      {"cubic planar but for its last point", [] { return TiltedZigzag(51, 50, 0.05, false); }},
+      {"cubic straight but for its last point", [] {
+         std::vector<double> p;
+         for (int k = 0; k < 6; k++) p.insert(p.end(), {1.0 * k, 2.0 * k, k == 5 ? 0.1 : 0.0});
+         return ClampedCurve(4, p);
+       }},
+      {"line", [] {
+         const double a[3] = {0, 0, 0}, b[3] = {3, 1, 2};
+         return LineCurve(a, b);
+       }},
+      {"straight cubic", [] {
+         std::vector<double> p;
+         for (int k = 0; k < 6; k++) p.insert(p.end(), {1.0 * k, 2.0 * k, -0.5 * k});
+         return ClampedCurve(4, p);
+       }},
+      {"closed square loop", [] {
+         return ClampedCurve(3, {1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5, -1, 1, 0.5, -1, 0, 0.5, -1, -1, 0.5, 0, -1, 0.5,
+                                 1, -1, 0.5, 1, 0, 0.5});
+       }},
+  };
+  const uint32_t masks[] = {0x1, 0x2, 0x4, 0x8, 0x1 | 0x4, 0x2 | 0x8};
+  for (const Shape &shape : shapes) {
+    for (const Edit &edit : edits) {
+      AG_CURVE *c = shape.make();
+      ASSERT_NE(c, nullptr) << shape.name;
+      ASSERT_NE(c->bs0->pts_stride, 0) << shape.name << ": built packed";
+      edit.apply(c);
+      if (!strcmp(edit.name, "as built") && !strncmp(shape.name, "cubic ", 6)) {
+        EXPECT_EQ(FilterAGObject(0x4, c), strstr(shape.name, "planar") ? 0 : 1) << shape.name;
+        EXPECT_EQ(FilterAGObject(0x8, c), 0) << shape.name;
+      }
+      int32_t packed[6];
+      for (int i = 0; i < 6; i++) packed[i] = FilterAGObject(masks[i], c);
+      AG_CURVE *walked = (AG_CURVE *)ag_ob_copy(c);
+      ASSERT_NE(walked, nullptr);
+      // The copy is packed again; the original walks its nodes.
+      WalkNodesOnly(c);
+      for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(FilterAGObject(masks[i], c), packed[i])
+            << shape.name << ", " << edit.name << ", mask 0x" << std::hex << masks[i];
+        EXPECT_EQ(FilterAGObject(masks[i], walked), packed[i])
+            << shape.name << ", " << edit.name << " (copy), mask 0x" << std::hex << masks[i];
+      }
+      EXPECT_EQ(IsAGObjectStraight(c, 1e-6), FilterAGObject(0x8, walked)) << shape.name << ", " << edit.name;
+      ag_ob_delete_as(&walked);
+      ag_ob_delete_as(&c);
+    }
+  }
+}
+
 // ---- Services of the geometry-interface set ----
 
 TEST_F(AgDisplayTest, CrossingLinesMeetOnceAndParallelLinesNever) {

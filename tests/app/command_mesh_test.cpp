@@ -549,6 +549,8 @@ TEST_F(KernelMeshTest, BreakAngleReleasesEverythingWhenMemoryFails) {
       int32_t ok;
       bool fired;
       {
+        // The kept work room is made again, so its allocation fails too.
+        FreeMeshWorkArena();
         MallocFailure fail(nth);
         ok = BreakMeshAtAngle(&in, 10 * M_PI / 180, &out);
         fired = fail.fired();
@@ -616,10 +618,64 @@ TEST_F(KernelMeshTest, BreakAngleOfALargeMeshMatchesItsSmallPartAlone) {
   FreeMeshBuffer(&out);
 }
 
-// The normals of a whole buffer, made two faces at a time, against the
-// one-face routine, bit for bit: faces in every state (a zero side, a
-// zero cross product, a tiny product, ordinary) in each lane, odd and
-// even counts.
+// The break keeps its work room between calls, with what the last call
+// left in it: a bumpy grid broken after a larger one (room reused), after
+// a much larger one (room made anew) and after the room is given back
+// comes out the same, bit for bit, every time.
+TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultWhateverItsWorkRoomHeld) {
+  auto grid = [](int32_t n, uint32_t seed, std::vector<double> *pts, std::vector<int32_t> *faces) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> bump(-0.6, 0.6);
+    pts->clear();
+    faces->clear();
+    for (int32_t j = 0; j <= n; j++)
+      for (int32_t i = 0; i <= n; i++) pts->insert(pts->end(), {(double)i, (double)j, rng() % 4 ? 0.0 : bump(rng)});
+    for (int32_t j = 0; j < n; j++)
+      for (int32_t i = 0; i < n; i++) {
+        const int32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+        if (rng() % 3) faces->insert(faces->end(), {a, b, c, c, a, c, d, d});
+        else faces->insert(faces->end(), {a, b, c, d});
+      }
+  };
+  auto broken = [](const std::vector<double> &pts, const std::vector<int32_t> &faces, std::vector<double> *outPts,
+                   std::vector<int32_t> *outFaces) {
+    const int32_t np = (int32_t)pts.size() / 3, nf = (int32_t)faces.size() / 4;
+    MeshBuffer in = {(double(*)[3])const_cast<double *>(pts.data()), (int32_t(*)[4])const_cast<int32_t *>(faces.data()),
+                     np, nf, np, nf};
+    MeshBuffer out;
+    ASSERT_EQ(BreakMeshAtAngle(&in, 25 * M_PI / 180, &out), 1);
+    outPts->assign(&out.points[0][0], &out.points[0][0] + 3 * (size_t)out.pointCount);
+    outFaces->assign(&out.faces[0][0], &out.faces[0][0] + 4 * (size_t)out.faceCount);
+    FreeMeshBuffer(&out);
+  };
+  std::vector<double> big, small, tiny, p0, p1, p2, p3;
+  std::vector<int32_t> bigFaces, smallFaces, tinyFaces, f0, f1, f2, f3;
+  grid(60, 1, &big, &bigFaces);
+  grid(45, 2, &small, &smallFaces);
+  grid(8, 3, &tiny, &tinyFaces);
+  FreeMeshWorkArena();
+  broken(small, smallFaces, &p0, &f0);
+  broken(big, bigFaces, &p1, &f1);
+  broken(small, smallFaces, &p1, &f1);
+  broken(big, bigFaces, &p2, &f2);
+  broken(tiny, tinyFaces, &p2, &f2);
+  FreeMeshWorkArena();
+  broken(tiny, tinyFaces, &p3, &f3);
+  EXPECT_GT(p0.size() / 3, small.size() / 3);
+  EXPECT_EQ(f1, f0);
+  ASSERT_EQ(p1.size(), p0.size());
+  EXPECT_EQ(memcmp(p1.data(), p0.data(), p0.size() * sizeof(double)), 0);
+  EXPECT_EQ(f2, f3);
+  ASSERT_EQ(p2.size(), p3.size());
+  EXPECT_EQ(memcmp(p2.data(), p3.data(), p3.size() * sizeof(double)), 0);
+}
+
+// The normals of a whole buffer, made four faces at a time (where the
+// processor has AVX) and two at a time, against the one-face routine, bit
+// for bit: faces in every state (a zero side, a zero cross product, a
+// tiny product, ordinary) in each lane, with counts that leave every
+// remainder; each pair of neighbours also alone, which takes the two-lane
+// form.
 TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> coord(-2, 2);
@@ -629,7 +685,7 @@ TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
   for (int i = 0; i < 60; i++) pts.push_back(coord(rng));
   const int32_t np = (int32_t)pts.size() / 3;
   std::uniform_int_distribution<int32_t> pick(0, np - 1);
-  for (int32_t nf : {1, 2, 7, 40}) {
+  for (int32_t nf : {1, 2, 5, 7, 40}) {
     std::vector<int32_t> faces;
     for (int32_t f = 0; f < nf; f++) {
       switch (rng() % 5) {
@@ -651,6 +707,15 @@ TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
       const int32_t ok = MeshFaceUnitNormal(in.points, in.faces[f], n);
       EXPECT_EQ(has[f], ok) << nf << " " << f;
       for (int k = 0; k < 3; k++) EXPECT_EQ(memcmp(&normals[3 * f + k], &n[k], sizeof n[k]), 0) << nf << " " << f;
+    }
+    for (int32_t f = 0; f + 1 < nf; f++) {
+      MeshBuffer two = {in.points, in.faces + f, np, 2, np, 2};
+      double pair[2][3];
+      uint8_t pairHas[2] = {9, 9};
+      MeshFaceUnitNormals(&two, pair, pairHas);
+      EXPECT_EQ(pairHas[0], has[f]) << nf << " " << f;
+      EXPECT_EQ(pairHas[1], has[f + 1]) << nf << " " << f;
+      EXPECT_EQ(memcmp(pair, &normals[3 * f], sizeof pair), 0) << nf << " " << f;
     }
   }
 }

@@ -488,3 +488,86 @@ TEST_F(GdiTest, LineDdaLeavesOutTheEndPoint) {
   }
   EXPECT_FALSE(LineDDA(0, 0, 1, 1, NULL, 0));
 }
+
+// A change of the active state repaints the caption alone: the frame it
+// leaves must be the one a whole paint of the frame draws, for a window
+// with a caption, buttons, sizing border, menu bar and scroll bar, made
+// inactive by another window and active again; and the caption must show
+// the change.
+TEST_F(GdiTest, ActivationLeavesTheFrameAWholePaintWouldDraw) {
+  HWND w = make_window("Frame", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, 10, 10, 240, 160);
+  HMENU m = CreateMenu();
+  AppendMenuA(m, MF_STRING, 1, "&File");
+  AppendMenuA(m, MF_STRING, 2, "&Edit");
+  SetMenu(w, m);
+  SetActiveWindow(w);
+  pump();
+  PlWindow *pw = pl_win(w);
+  ASSERT_TRUE(pw && pw->surf);
+  const size_t n = (size_t)pw->surf->w * (size_t)pw->surf->h;
+  const auto pixels = [&] { return std::vector<uint32_t>((uint32_t *)pw->surf->bits, (uint32_t *)pw->surf->bits + n); };
+  const std::vector<uint32_t> active = pixels();
+  HWND other = make_window("Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 10, 120, 90);
+  SetActiveWindow(other);
+  pump();
+  const std::vector<uint32_t> inactive = pixels();
+  EXPECT_NE(active, inactive);
+  RedrawWindow(w, NULL, NULL, RDW_FRAME);
+  EXPECT_EQ(inactive, pixels());
+  SetActiveWindow(w);
+  pump();
+  const std::vector<uint32_t> again = pixels();
+  RedrawWindow(w, NULL, NULL, RDW_FRAME);
+  EXPECT_EQ(again, pixels());
+  EXPECT_EQ(active, again);
+  DestroyWindow(other);
+  DestroyWindow(w);
+}
+
+// One-pixel solid lines along a row or a column, either way and under
+// copy, XOR and NOT, on a window partly covered by a child and past its
+// edge: exactly the pixels from the start up to the end point (left out)
+// change, each as the raster operation says, and never a pixel of the
+// child.
+TEST_F(GdiTest, RowAndColumnLinesChangeExactlyTheirPixels) {
+  HWND w = make_window("L", WS_POPUP | WS_VISIBLE, 0, 0, 48, 40);
+  HWND c = make_window("C", WS_CHILD | WS_VISIBLE, 20, 10, 10, 10, w);
+  pump();
+  PlWindow *pw = pl_win(w);
+  const struct {
+    int x0, y0, x1, y1;
+  } lines[] = {{3, 5, 40, 5}, {40, 12, 3, 12}, {25, 2, 25, 35}, {6, 35, 6, 2}, {44, 30, 60, 30}, {9, 9, 9, 9}};
+  const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_NOT};
+  for (const auto &l : lines)
+    for (int rop : rops) {
+      HDC dc = GetDC(w);
+      RECT all = {0, 0, 48, 40};
+      FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH));
+      HDC cdc = GetDC(c);
+      RECT cr = {0, 0, 10, 10};
+      FillRect(cdc, &cr, (HBRUSH)GetStockObject(WHITE_BRUSH));
+      ReleaseDC(c, cdc);
+      const std::vector<uint32_t> before((uint32_t *)pw->surf->bits, (uint32_t *)pw->surf->bits + 48 * 40);
+      HPEN pen = CreatePen(PS_SOLID, 1, RGB(10, 200, 30));
+      HGDIOBJ op = SelectObject(dc, pen);
+      SetROP2(dc, rop);
+      MoveToEx(dc, l.x0, l.y0, NULL);
+      LineTo(dc, l.x1, l.y1);
+      SelectObject(dc, op);
+      DeleteObject(pen);
+      ReleaseDC(w, dc);
+      const uint32_t pen_pix = (10u << 16) | (200u << 8) | 30u;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const bool child = x >= 20 && x < 30 && y >= 10 && y < 20;
+          const bool on = (l.y0 == l.y1 && y == l.y0 && x >= std::min(l.x0, l.x1) && x <= std::max(l.x0, l.x1) && x != l.x1) ||
+                          (l.x0 == l.x1 && x == l.x0 && y >= std::min(l.y0, l.y1) && y <= std::max(l.y0, l.y1) && y != l.y1);
+          const uint32_t was = before[(size_t)y * 48 + x], now = ((uint32_t *)pw->surf->bits)[(size_t)y * 48 + x];
+          uint32_t want = was;
+          if (on && !child) want = rop == R2_COPYPEN ? pen_pix : rop == R2_XORPEN ? (was ^ pen_pix) & 0xFFFFFF : ~was & 0xFFFFFF;
+          ASSERT_EQ(now, want) << "line " << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1 << " rop " << rop
+                               << " at " << x << "," << y;
+        }
+    }
+  DestroyWindow(w);
+}

@@ -2,6 +2,8 @@
 // protected prompt, older lines, output and the history window.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "shell_test_util.h"
 
 using ConsoleTest = AppTest;
@@ -149,4 +151,56 @@ TEST_F(ConsoleTest, ASelectionIsCopiedLineByLine) {
   ASSERT_NE(t, nullptr);
   EXPECT_STREQ(t, "d: first line\r\nCommand: ");
   CloseClipboard();
+}
+
+// Once the console is full every finished line drops the oldest; what each
+// window shows afterwards must be what a whole repaint shows: messages
+// with and without line ends, typed Enter, the history window open and
+// scrolled to its top, and a selection.
+TEST_F(ConsoleTest, AFullConsoleShowsWhatAWholeRepaintShows) {
+  const auto pixels = [](HWND w) {
+    RECT r;
+    GetClientRect(w, &r);
+    std::vector<COLORREF> v;
+    HDC dc = GetDC(w);
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) v.push_back(GetPixel(dc, x, y));
+    ReleaseDC(w, dc);
+    return v;
+  };
+  const auto check = [&](const char *what) {
+    for (HWND w : {g_Console->command.window, g_Console->history.window}) {
+      if (!IsWindowVisible(w)) continue;
+      const std::vector<COLORREF> shown = pixels(w);
+      InvalidateRect(w, NULL, TRUE);
+      UpdateWindow(w);
+      EXPECT_EQ(shown, pixels(w)) << what << (w == g_Console->history.window ? " (history)" : " (command)");
+    }
+  };
+  for (int i = 0; i < 600; ++i) ConsolePrint("line %d\n", i);
+  Pump();
+  ConsolePrint("no line end");
+  check("a message without a line end");
+  ConsolePrint(", then one\n");
+  check("a message ending its line");
+  Type("\r");
+  Pump();
+  check("Enter typed");
+  CommandHistoryCommand();
+  Pump();
+  ConsolePrint("history shown\n");
+  check("the history window open");
+  SendMessageA(g_Console->history.window, WM_VSCROLL, SB_TOP, 0);
+  Pump();
+  ConsolePrint("history at its top\n");
+  check("the history window at its top");
+  EditorPart *p = &g_Console->command;
+  p->selAnchorLine = (int16_t)(g_Console->lineCount - 2);
+  p->selAnchorColumn = 1;
+  p->selEndLine = (int16_t)(g_Console->lineCount - 1);
+  p->selEndColumn = 3;
+  InvalidateRect(g_CommandWindow, NULL, TRUE);
+  UpdateWindow(g_CommandWindow);
+  ConsolePrint("with a selection\n");
+  check("a selection");
 }

@@ -21,7 +21,8 @@ struct AG_CPOINT;
 /* Brings a spline's cached data up to date after an edit in place: a
  * special spline's box from its evaluator, any other spline's box
  * recomputed (which also frees its property list); the span index is
- * dropped.  Nothing for null. */
+ * dropped and the packed points checked again (ag_bs_pts_check).  Nothing
+ * for null. */
 void ag_bs_changed(AG_SPLINE *bs);
 /* Copies a one-span spline into target (same degree and point width; its
  * ctype, rat and dim are set, its property pointer cleared) or into a

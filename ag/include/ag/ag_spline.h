@@ -41,6 +41,18 @@ struct AG_SPLINE : AG_OB {
   /* Kernel-internal caches of the span search and the point projection;
    * null until first needed.  Never written, never copied. */
   AG_BS_SPAN_INDEX *span_index;
+  /* The control points the whole-spline builders make in one block of
+   * pts_len doubles (null for splines made node by node).  A node's point
+   * that lies inside the block belongs to the block: it is never freed
+   * alone, and the block goes with the spline.  pts_stride is the point
+   * width while node k from node0 (k < m+n) holds pts + k * pts_stride,
+   * so that readers may take the points from the block directly; 0 once
+   * an edit may have broken that (every change marking drops it, and
+   * ag_bs_changed sets it again when it holds).  Never written, never
+   * copied. */
+  double *pts;
+  long pts_len;
+  int pts_stride;
 };
 
 /* A composite curve: a ring of nbs splines from bs0. */
@@ -196,6 +208,41 @@ void ag_db_node(AG_CNODE **node, int d);
 /* Frees the whole list holding *node and nulls the pointer; each knot
  * double once. */
 void ag_db_nodes(AG_CNODE **node, int d);
+/* ag_db_node for a node of bs: a point inside bs's block stays with the
+ * block; bs's packed points are dropped. */
+void ag_bs_db_node(AG_SPLINE *bs, AG_CNODE **node);
+/* Frees bs's whole node list (points inside its block skipped) and then
+ * the block; node0, noden and node become null. */
+void ag_bs_db_nodes(AG_SPLINE *bs);
+
+/* ------------------------------------------------------------------------
+ * The block of control points
+ * ------------------------------------------------------------------------ */
+/* 1 when Pw lies inside bs's block (it then belongs to the block), else 0
+ * (also for null). */
+int ag_bs_pts_owns(const AG_SPLINE *bs, const double *Pw);
+/* Frees a node's point of bs unless the block holds it; *Pw becomes null
+ * either way. */
+void ag_bs_free_pt(AG_SPLINE *bs, double **Pw);
+/* Marks the points as no longer laid out in the block (pts_stride 0). */
+void ag_bs_pts_drop(AG_SPLINE *bs);
+/* Sets pts_stride to the point width when node k from node0 (k < m+n)
+ * holds pts + k * width inside the block, else to 0; returns 1 or 0 (0
+ * also for null or a spline without block). */
+int ag_bs_pts_check(AG_SPLINE *bs);
+/* Gives every node from `from` to `to` (inclusive; to null: to the end of
+ * the list) whose point lies in bs's block a copy of its own, so that the
+ * nodes can leave bs; drops the packed points.  0, or -1 when a copy
+ * cannot be allocated (the nodes copied so far keep their copies). */
+int ag_bs_pts_unshare(AG_SPLINE *bs, AG_CNODE *from, AG_CNODE *to);
+/* from's block (and any it took along) goes to `to`, after to's own;
+ * for nodes of from that move to `to` and keep their points.  Drops to's
+ * packed points. */
+void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from);
+/* Frees bs's blocks when no node's point lies in them any more. */
+void ag_bs_pts_trim(AG_SPLINE *bs);
+/* The bytes of bs's blocks (0 without). */
+long ag_bs_pts_bytes(const AG_SPLINE *bs);
 /* The first and the last node of the list; null for a null spline. */
 AG_CNODE *ag_bs_first_node(const AG_SPLINE *bs);
 AG_CNODE *ag_bs_last_node(const AG_SPLINE *bs);
@@ -259,9 +306,9 @@ AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs);
  * cannot be allocated (B keeps the doubles made so far and its old ones
  * for the rest) or the lists are shorter than B's 2m+n-1 nodes. */
 int ag_bs_copy_knots(const AG_SPLINE *A, AG_SPLINE *B);
-/* Drops the spline's cached span index and projection span boxes; every
- * edit of a node list that neither makes nor frees nodes through the
- * builders calls it (or ag_bs_changed, which does). */
+/* Drops the spline's cached span index and projection span boxes and
+ * marks its packed points as unchecked (pts_stride 0); every edit of a
+ * node list calls it (or ag_bs_changed, which does). */
 void ag_bs_span_index_drop(AG_SPLINE *bs);
 
 /* ------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // them: connected parts, unwelding at sharp edges and compaction.  Sizes
 // are counted in 64 bits; the work lists are heap arrays, never the
 // call stack, so meshes of millions of faces are fine.
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -36,35 +36,62 @@ static int32_t FaceCorners(const int32_t *q) { return q[2] == q[3] ? 3 : 4; }
 
 // ---- Work arrays ----
 //
-// The work arrays of one call, carved from one block.  A large block is
-// aligned to the kernel's large pages and advised to use them: the C
-// library maps such a block afresh on each call (or trims it off the heap
-// top after it), and 2 MiB pages fault it in 512 times less often and keep
-// the scattered reads of the slot tables from missing the address cache.
+// The work arrays of the break, carved from one block that is kept
+// between calls (the work arena) and handed out again while it is large
+// enough and the next need is not much smaller: a block of tens of
+// megabytes would otherwise come from a fresh mapping on each call, every
+// page of it faulted in and cleared again.  A large block is aligned to
+// the kernel's large pages and advised to use them: they fault it in 512
+// times less often the first time, and keep the scattered reads of the
+// slot tables from missing the address cache.  The arena belongs to the
+// command thread; FreeMeshWorkArena gives it back at shutdown.
 constexpr int64_t WORK_LARGE_PAGE = (int64_t)2 << 20;
 constexpr int32_t WORK_ARRAYS_MAX = 8;
+// A need below a quarter of the kept block frees it for one of its own
+// size: a small mesh after a large one does not hold the large one's room.
+constexpr int64_t WORK_ARENA_SHRINK = 4;
 
-// n arrays of bytes[i] bytes each (positive) into out[i] from one new
-// block.  Returns the block (free it); null when memory runs out.
-static void *AllocWorkArrays(const int64_t *bytes, int32_t n, void **out) {
-  if (n < 1 || n > WORK_ARRAYS_MAX) return NULL;
+struct WorkArena {
+  uint8_t *block;
+  int64_t bytes;
+};
+static WorkArena g_WorkArena;
+
+void FreeMeshWorkArena(void) {
+  free(g_WorkArena.block);
+  g_WorkArena.block = NULL;
+  g_WorkArena.bytes = 0;
+}
+
+// n arrays of bytes[i] bytes each (positive) into out[i], each on a cache
+// line of its own, from the work arena.  Their contents are what an
+// earlier call left.  Returns 1; 0 when a size is out of range or memory
+// runs out (the arena is then empty).
+static int32_t WorkArrays(const int64_t *bytes, int32_t n, void **out) {
+  if (n < 1 || n > WORK_ARRAYS_MAX) return 0;
   int64_t total = 0;
   for (int32_t i = 0; i < n; i++) {
-    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return NULL;
+    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return 0;
     total += (bytes[i] + 63) & ~(int64_t)63;
   }
-  uint8_t *b;
-  if (total < WORK_LARGE_PAGE) {
-    b = (uint8_t *)AllocItems(total, 1);
-  } else {
-    total = (total + WORK_LARGE_PAGE - 1) & ~(WORK_LARGE_PAGE - 1);
-    if ((uint64_t)total > SIZE_MAX) return NULL;
-    b = (uint8_t *)aligned_alloc((size_t)WORK_LARGE_PAGE, (size_t)total);
-    if (b) madvise(b, (size_t)total, MADV_HUGEPAGE);
+  if (total >= WORK_LARGE_PAGE) total = (total + WORK_LARGE_PAGE - 1) & ~(WORK_LARGE_PAGE - 1);
+  if ((uint64_t)total > SIZE_MAX) return 0;
+  WorkArena &a = g_WorkArena;
+  if (!a.block || a.bytes < total || total < a.bytes / WORK_ARENA_SHRINK) {
+    FreeMeshWorkArena();
+    uint8_t *b;
+    if (total < WORK_LARGE_PAGE) {
+      b = (uint8_t *)AllocItems(total, 1);
+    } else {
+      b = (uint8_t *)aligned_alloc((size_t)WORK_LARGE_PAGE, (size_t)total);
+      if (b) madvise(b, (size_t)total, MADV_HUGEPAGE);
+    }
+    if (!b) return 0;
+    a.block = b;
+    a.bytes = total;
   }
-  if (!b) return NULL;
-  for (int64_t i = 0, at = 0; i < n; at += (bytes[i] + 63) & ~(int64_t)63, i++) out[i] = b + at;
-  return b;
+  for (int64_t i = 0, at = 0; i < n; at += (bytes[i] + 63) & ~(int64_t)63, i++) out[i] = a.block + at;
+  return 1;
 }
 
 // ---- Normals ----
@@ -122,15 +149,96 @@ static inline __m128d LanesNearZero(__m128d x, __m128d y, __m128d z) {
                     _mm_cmplt_pd(_mm_and_pd(z, abs), tol));
 }
 
+// ---- Four faces a step (AVX, where the processor has it) ----
+//
+// The same operations as the two-lane form below, lane for lane; built
+// for AVX alone (no fused multiply-adds), so every result rounds as
+// there.  The divisions and roots, which set the pace, go four at a time.
+#define ZT_AVX __attribute__((target("avx")))
+
+struct QuadPoint {
+  __m256d x, y, z;
+};
+
+ZT_AVX static inline __m256d JoinHalves(__m128d lo, __m128d hi) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+}
+
+// Point c of faces q[0..3], x, y and z each in the four lanes.
+ZT_AVX static inline QuadPoint LoadQuadPoint(const double (*pts)[3], const int32_t *const q[4], int32_t c) {
+  const double *p0 = pts[q[0][c]], *p1 = pts[q[1][c]], *p2 = pts[q[2][c]], *p3 = pts[q[3][c]];
+  const __m128d a0 = _mm_loadu_pd(p0), a1 = _mm_loadu_pd(p1), a2 = _mm_loadu_pd(p2), a3 = _mm_loadu_pd(p3);
+  return {JoinHalves(_mm_unpacklo_pd(a0, a1), _mm_unpacklo_pd(a2, a3)),
+          JoinHalves(_mm_unpackhi_pd(a0, a1), _mm_unpackhi_pd(a2, a3)),
+          JoinHalves(_mm_loadh_pd(_mm_load_sd(p0 + 2), p1 + 2), _mm_loadh_pd(_mm_load_sd(p2 + 2), p3 + 2))};
+}
+
+ZT_AVX static inline __m256d QuadsNearZero(__m256d x, __m256d y, __m256d z) {
+  const __m256d abs = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX)), tol = _mm256_set1_pd(VEC_ZERO_TOL);
+  return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(x, abs), tol, _CMP_LT_OS),
+                                     _mm256_cmp_pd(_mm256_and_pd(y, abs), tol, _CMP_LT_OS)),
+                       _mm256_cmp_pd(_mm256_and_pd(z, abs), tol, _CMP_LT_OS));
+}
+
+// The normals of faces 0 .. 4k - 1 (k the most that fit); returns 4k.
+ZT_AVX static int32_t QuadFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal) {
+  const int32_t nf = in->faceCount;
+  const double(*pts)[3] = in->points;
+  const __m256d one = _mm256_set1_pd(1.0), minSq = _mm256_set1_pd(VEC_UNITIZE_MIN_SQ);
+  int32_t f = 0;
+  for (; f + 3 < nf; f += 4) {
+    const int32_t *const q[4] = {in->faces[f], in->faces[f + 1], in->faces[f + 2], in->faces[f + 3]};
+    const QuadPoint p0 = LoadQuadPoint(pts, q, 0), p1 = LoadQuadPoint(pts, q, 1), p2 = LoadQuadPoint(pts, q, 2);
+    const __m256d ax = _mm256_sub_pd(p1.x, p0.x), ay = _mm256_sub_pd(p1.y, p0.y), az = _mm256_sub_pd(p1.z, p0.z);
+    const __m256d bx = _mm256_sub_pd(p2.x, p0.x), by = _mm256_sub_pd(p2.y, p0.y), bz = _mm256_sub_pd(p2.z, p0.z);
+    const __m256d flat = _mm256_or_pd(QuadsNearZero(ax, ay, az), QuadsNearZero(bx, by, bz));
+    const __m256d nx = _mm256_andnot_pd(flat, _mm256_sub_pd(_mm256_mul_pd(ay, bz), _mm256_mul_pd(az, by)));
+    const __m256d ny = _mm256_andnot_pd(flat, _mm256_sub_pd(_mm256_mul_pd(az, bx), _mm256_mul_pd(ax, bz)));
+    const __m256d nz = _mm256_andnot_pd(flat, _mm256_sub_pd(_mm256_mul_pd(ax, by), _mm256_mul_pd(ay, bx)));
+    const __m256d none = _mm256_or_pd(flat, QuadsNearZero(nx, ny, nz));
+    const __m256d sq =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, nx), _mm256_mul_pd(ny, ny)), _mm256_mul_pd(nz, nz));
+    const __m256d small = _mm256_andnot_pd(none, _mm256_cmp_pd(sq, minSq, _CMP_LT_OS));
+    const __m256d keep = _mm256_or_pd(none, small);
+    const __m256d inv =
+        _mm256_div_pd(one, _mm256_sqrt_pd(_mm256_or_pd(_mm256_and_pd(keep, one), _mm256_andnot_pd(keep, sq))));
+    const __m256d scale = _mm256_or_pd(_mm256_and_pd(keep, one), _mm256_andnot_pd(keep, inv));
+    const __m256d ux = _mm256_mul_pd(nx, scale), uy = _mm256_mul_pd(ny, scale), uz = _mm256_mul_pd(nz, scale);
+    for (int32_t h = 0; h < 2; h++) {
+      const __m128d x = h ? _mm256_extractf128_pd(ux, 1) : _mm256_castpd256_pd128(ux);
+      const __m128d y = h ? _mm256_extractf128_pd(uy, 1) : _mm256_castpd256_pd128(uy);
+      const __m128d z = h ? _mm256_extractf128_pd(uz, 1) : _mm256_castpd256_pd128(uz);
+      double *n0 = normals[f + 2 * h], *n1 = normals[f + 2 * h + 1];
+      _mm_storeu_pd(n0, _mm_unpacklo_pd(x, y));
+      _mm_store_sd(n0 + 2, z);
+      _mm_storeu_pd(n1, _mm_unpackhi_pd(x, y));
+      _mm_storeh_pd(n1 + 2, z);
+    }
+    const int noneBits = _mm256_movemask_pd(none), smallBits = _mm256_movemask_pd(small);
+    for (int32_t i = 0; i < 4; i++) hasNormal[f + i] = (uint8_t)!((noneBits >> i) & 1);
+    if (smallBits)
+      for (int32_t i = 0; i < 4; i++)
+        if ((smallBits >> i) & 1) VecUnitize(normals[f + i]);
+  }
+  return f;
+}
+
+#undef ZT_AVX
+
+static bool HasQuadLanes(void) {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
 // MeshFaceUnitNormal of every face, two faces a step, one in each lane of
-// the SSE2 registers: the same correctly rounded operations in the same
-// order as the scalar routine, so the same bits.  A lane whose normal is
-// too short to unitize is handed to VecUnitize afterwards, the first face
-// first.
+// the SSE2 registers (four a step first where the processor has AVX): the
+// same correctly rounded operations in the same order as the scalar
+// routine, so the same bits.  A lane whose normal is too short to unitize
+// is handed to VecUnitize afterwards, the first face first.
 void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal) {
   const int32_t nf = in->faceCount;
   const double(*pts)[3] = in->points;
-  int32_t f = 0;
+  int32_t f = HasQuadLanes() ? QuadFaceUnitNormals(in, normals, hasNormal) : 0;
   for (; f + 1 < nf; f += 2) {
     const int32_t *q0 = in->faces[f], *q1 = in->faces[f + 1];
     const LanePoint p0 = LoadLanePoint(pts[q0[0]], pts[q1[0]]);
@@ -476,12 +584,14 @@ static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int3
 // SIDE_PAIRED with, when the pair welds, SIDE_WELDS and the down side's
 // slot (SIDE_WRAPS when that side ends at its face's corner 0).  The
 // second word: the up side's slot, with SIDE_WRAPS likewise and
-// SIDE_NAMED when the down side's face names this edge.
+// SIDE_UNNAMED when the down side's face names another edge (a later
+// record paired with the same down side; mostly there is none, and the
+// flag is then never written).
 struct SideRecord {
   uint32_t key;
   uint32_t up;
 };
-constexpr uint32_t SIDE_PAIRED = 0x80000000u, SIDE_WELDS = 0x40000000u, SIDE_NAMED = 0x80000000u,
+constexpr uint32_t SIDE_PAIRED = 0x80000000u, SIDE_WELDS = 0x40000000u, SIDE_UNNAMED = 0x80000000u,
                    SIDE_WRAPS = 0x20000000u, SIDE_SLOT = 0x1FFFFFFFu;
 // Slots the records can hold.
 constexpr int64_t SIDE_SLOTS_MAX = (int64_t)SIDE_SLOT + 1;
@@ -514,21 +624,24 @@ static inline bool DistinctCorners(const int32_t *q, bool triangle) {
   return three && (triangle || (q[3] != q[0] && q[3] != q[1]));
 }
 
-// 1. start[p + 2] counts the up sides of lower end p (the sides running
-// down are counted at np + 2 and dropped).  0 when some face repeats a
-// corner.
-ZT_BREAK_STEP bool CountUpSides(const int32_t (*faces)[4], int32_t nf, int32_t np, int32_t *start) {
+// 1. start[p + 2] counts the up sides of lower end p.  0 when some face
+// repeats a corner.  Each side adds its compare to its start's count: no
+// branch, and no one count that every side running down would add to in
+// turn (a chain of loads waiting on stores).
+ZT_BREAK_STEP bool CountUpSides(const int32_t (*faces)[4], int32_t nf, int32_t *start) {
+  int32_t *count = start + 2;
   for (int32_t f = 0; f < nf; f++) {
-    const int32_t *q = faces[f];
-    const bool tri = q[2] == q[3];
+    const int32_t q0 = faces[f][0], q1 = faces[f][1], q2 = faces[f][2], q3 = faces[f][3];
+    const int32_t q[4] = {q0, q1, q2, q3};
+    const bool tri = q2 == q3;
     if (!DistinctCorners(q, tri)) return false;
-    start[(q[0] < q[1] ? q[0] : np) + 2]++;
-    start[(q[1] < q[2] ? q[1] : np) + 2]++;
+    count[q0] += q0 < q1;
+    count[q1] += q1 < q2;
     if (tri) {
-      start[(q[2] < q[0] ? q[2] : np) + 2]++;
+      count[q2] += q2 < q0;
     } else {
-      start[(q[2] < q[3] ? q[2] : np) + 2]++;
-      start[(q[3] < q[0] ? q[3] : np) + 2]++;
+      count[q2] += q2 < q3;
+      count[q3] += q3 < q0;
     }
   }
   return true;
@@ -583,9 +696,9 @@ static inline void PairDownSide(const DownSides &d, int32_t f, int32_t higher, i
     // A NaN (no normal, or a point not finite) meets no limit.
     const bool welds = ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit;
     r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
+    if (last) last->up |= SIDE_UNNAMED;
     last = r;
   }
-  if (last) last->up |= SIDE_NAMED;
 }
 
 // 3. The sides running down, paired and decided.
@@ -632,7 +745,7 @@ ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32
     if (!(r.key & SIDE_WELDS)) continue;
     // The second face names another edge for this side (three faces or
     // more on one edge): the general form reports it so.
-    if (!(r.up & SIDE_NAMED)) {
+    if (r.up & SIDE_UNNAMED) {
       ConsolePrint("Error.\n");
       continue;
     }
@@ -643,19 +756,28 @@ ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32
 
 // 5. Each corner's slot in place (a slot joined into by two or more keeps
 // its own; a triangle's fourth corner is its third), and the used slots
-// marked.
+// marked.  A face's four corners are worked in the lanes of one register.
 ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *into, int32_t *map,
                                 uint8_t *used) {
-  for (int32_t f = 0; f < nf; f++) {
-    int32_t *o = map + 4 * (int64_t)f;
-    const int32_t own = 4 * f;
-    const int32_t last = hasNormal[f] & FACE_TRIANGLE ? 3 : 4;
-    for (int32_t c = 0; c < last; c++) {
-      const int32_t j = o[c] >= 0 && into[own + c] < 2 ? o[c] : own + c;
-      o[c] = j;
-      used[j] = 1;
-    }
-    if (last == 3) o[3] = o[2];
+  const __m128i none = _mm_set1_epi32(-1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
+  const __m128i step = _mm_set1_epi32(4);
+  __m128i own = _mm_setr_epi32(0, 1, 2, 3);
+  for (int32_t f = 0; f < nf; f++, own = _mm_add_epi32(own, step)) {
+    __m128i *o = (__m128i *)(map + 4 * (int64_t)f);
+    const __m128i to = _mm_loadu_si128(o);
+    int32_t counts;
+    memcpy(&counts, into + 4 * (int64_t)f, sizeof counts);
+    const __m128i n = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(counts), zero), zero);
+    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(to, none), _mm_cmplt_epi32(n, two));
+    __m128i j = _mm_or_si128(_mm_and_si128(keep, to), _mm_andnot_si128(keep, own));
+    // A triangle's fourth slot is never used: its corner takes the third's.
+    if (hasNormal[f] & FACE_TRIANGLE) j = _mm_shuffle_epi32(j, _MM_SHUFFLE(2, 2, 1, 0));
+    _mm_storeu_si128(o, j);
+    const uint64_t lo = (uint64_t)_mm_cvtsi128_si64(j), hi = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(j, j));
+    used[(uint32_t)lo] = 1;
+    used[lo >> 32] = 1;
+    used[(uint32_t)hi] = 1;
+    used[hi >> 32] = 1;
   }
 }
 
@@ -676,6 +798,8 @@ ZT_BREAK_STEP int64_t CountUsedSlots(const uint8_t *used, int64_t chunks) {
 ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_t chunks, int32_t *number,
                                int32_t *map, double (*points)[3]) {
   const int32_t *slotPoint = &in->faces[0][0];
+  // Held here: the copies below may write anything as far as the compiler knows.
+  const double(*from)[3] = in->points;
   const __m128i zero = _mm_setzero_si128();
   int32_t k = 0;
   for (int64_t c = 0; c < chunks; c++) {
@@ -683,7 +807,7 @@ ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_
     for (uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_cmpgt_epi8(marks, zero)); bits; bits &= bits - 1) {
       const int64_t s = USED_CHUNK * c + __builtin_ctz(bits);
       number[s] = k;
-      memcpy(points[k++], in->points[slotPoint[s]], sizeof points[0]);
+      memcpy(points[k++], from[slotPoint[s]], sizeof points[0]);
     }
   }
   const int64_t slots = 4 * (int64_t)in->faceCount;
@@ -699,30 +823,35 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   // start[p + 2] counts the up sides of lower end p; summed, start[p + 1]
   // is where p's records begin, the cursor while they are filed, and then
   // where they end, start[p] where they begin.
-  int32_t *start = (int32_t *)AllocItems((int64_t)np + 3, sizeof(int32_t));
+  int32_t *start = (int32_t *)AllocItems((int64_t)np + 2, sizeof(int32_t));
   if (!start) return 0;
-  memset(start, 0, sizeof(int32_t) * ((size_t)np + 3));
-  if (!CountUpSides(in->faces, nf, np, start)) {
+  memset(start, 0, sizeof(int32_t) * ((size_t)np + 2));
+  if (!CountUpSides(in->faces, nf, start)) {
     free(start);
     return -1;
   }
   for (int32_t p = 0; p < np; p++) start[p + 2] += start[p + 1];
   const int64_t edgeCount = start[np + 1];
-  // The work: per face its normal and its flags (the normals' room numbers
-  // the used slots later), the records, per slot its join count, and per
-  // slot its used mark (to whole chunks).
+  // The work: per face its normal and its flags, and the records.  The
+  // normals are done with once the pairs are decided: their room then
+  // holds per slot its join count and its used mark (to whole chunks), and
+  // the slots' numbers.
   const int64_t chunks = (slots + USED_CHUNK - 1) / USED_CHUNK;
-  const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), nf, (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord),
-                            slots, chunks * USED_CHUNK};
-  void *arrays[5] = {NULL, NULL, NULL, NULL, NULL};
-  void *work = AllocWorkArrays(bytes, 5, arrays);
+  const int64_t intoBytes = (slots + 63) & ~(int64_t)63, usedBytes = (chunks * USED_CHUNK + 63) & ~(int64_t)63;
+  const int64_t normalBytes = nf * (int64_t)sizeof(double[3]);
+  const int64_t slotBytes = intoBytes + usedBytes + slots * (int64_t)sizeof(int32_t);
+  const int64_t bytes[3] = {normalBytes > slotBytes ? normalBytes : slotBytes, nf,
+                            (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord)};
+  void *arrays[3] = {NULL, NULL, NULL};
+  int32_t ok = WorkArrays(bytes, 3, arrays);
   double(*normals)[3] = (double(*)[3])arrays[0];
+  uint8_t *into = (uint8_t *)arrays[0];
+  uint8_t *used = into + intoBytes;
+  int32_t *number = (int32_t *)(used + usedBytes);
   uint8_t *hasNormal = (uint8_t *)arrays[1];
   SideRecord *records = (SideRecord *)arrays[2];
-  uint8_t *into = (uint8_t *)arrays[3];
-  uint8_t *used = (uint8_t *)arrays[4];
-  out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
-  int32_t ok = work && out->faces;
+  out->faces = ok ? (int32_t(*)[4])AllocItems(nf, sizeof *out->faces) : NULL;
+  ok = ok && out->faces;
   if (ok) {
     FileNormalsAndUpSides(in, start + 1, normals, hasNormal, records);
     const DownSides d = {start, records, normals, hasNormal, DotLimit(cos(angle))};
@@ -738,14 +867,13 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      NumberSlots(in, used, chunks, (int32_t *)normals, map, out->points);
+      NumberSlots(in, used, chunks, number, map, out->points);
       out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
   }
   if (!ok) FreeMeshBuffer(out);
   free(start);
-  free(work);
   return ok;
 }
 

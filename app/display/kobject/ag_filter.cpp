@@ -53,16 +53,37 @@ static int32_t OnSegment(const StraightWalk *w, const double q[3], double *t) {
   return d2 <= w->e2 ? 1 : 0;
 }
 
-// The stored control point i of a spline in plain coordinates.
+// A stored control point of a spline in plain coordinates.
+static inline void PlainPoint(const AG_SPLINE *bs, const double *Pw, double p[3]) {
+  const double w = bs->rat == -1 ? Pw[bs->dim] : 1.0;
+  for (int k = 0; k < 3; k++) p[k] = k < bs->dim ? (w != 0.0 ? Pw[k] / w : Pw[k]) : 0.0;
+}
+
 static int32_t SplinePoint(const AG_SPLINE *bs, const AG_CNODE *n, double p[3]) {
   if (!n->Pw) return 0;
-  const double w = bs->rat == -1 ? n->Pw[bs->dim] : 1.0;
-  for (int k = 0; k < 3; k++) p[k] = k < bs->dim ? (w != 0.0 ? n->Pw[k] / w : n->Pw[k]) : 0.0;
+  PlainPoint(bs, n->Pw, p);
   return 1;
+}
+
+// The control points straight from the spline's block, while its nodes
+// still hold the points the builders laid out there (the record's stride
+// says so): the m + n points at *stride doubles apart.  Null otherwise;
+// the node list is walked then, with the same answers.
+static inline const double *PackedPoints(const AG_SPLINE *bs, int32_t *stride) {
+  const int w = bs->dim + (bs->rat ? 1 : 0);
+  if (!bs->pts || bs->pts_stride != w || ((long)bs->m + (long)bs->n) * w > bs->pts_len) return nullptr;
+  *stride = w;
+  return bs->pts;
 }
 
 // The last control point is m - 1 nodes past the end of the domain.
 static int32_t SplineEnds(const AG_SPLINE *bs, double first[3], double last[3]) {
+  int32_t stride = 0;
+  if (const double *pts = PackedPoints(bs, &stride)) {
+    PlainPoint(bs, pts, first);
+    PlainPoint(bs, pts + (long)(bs->m + bs->n - 1) * stride, last);
+    return 1;
+  }
   const AG_CNODE *n = bs->node0;
   if (!n || !SplinePoint(bs, n, first)) return 0;
   n = bs->noden;
@@ -91,19 +112,41 @@ static inline void FetchLine(const void *p) {
 #endif
 }
 
+static inline void FetchLines(uintptr_t from, uintptr_t to) {
+  from &= ~(uintptr_t)63;
+  if (to - from > 64 * FILTER_PREFETCH_LINES) to = from + 64 * FILTER_PREFETCH_LINES;
+  for (uintptr_t line = from; line < to; line += 64) FetchLine(reinterpret_cast<const void *>(line));
+}
+
 static inline void PrefetchSplinePoints(const AG_SPLINE *bs) {
+  int32_t width = 0;
+  if (const double *pts = PackedPoints(bs, &width)) {
+    // Every line of the block at once, so that they come in together.
+    const uintptr_t a = reinterpret_cast<uintptr_t>(pts);
+    FetchLines(a, a + (uintptr_t)(bs->m + bs->n) * (uintptr_t)width * sizeof(double));
+    return;
+  }
   const uintptr_t a = reinterpret_cast<uintptr_t>(bs->node0), b = reinterpret_cast<uintptr_t>(bs->noden);
   if (b) FetchLine(bs->noden);
   if (!a || b <= a || bs->n <= 0 || bs->m < 1) return;
   const uintptr_t stride = (b - a) / (uintptr_t)bs->n;
   if (stride > FILTER_NODE_STRIDE_MAX || a < stride) return;
-  const uintptr_t from = (a - stride) & ~(uintptr_t)63;
-  uintptr_t to = b + (uintptr_t)(bs->m - 1) * stride + sizeof(AG_CNODE);
-  if (to - from > 64 * FILTER_PREFETCH_LINES) to = from + 64 * FILTER_PREFETCH_LINES;
-  for (uintptr_t line = from; line < to; line += 64) FetchLine(reinterpret_cast<const void *>(line));
+  FetchLines(a - stride, b + (uintptr_t)(bs->m - 1) * stride + sizeof(AG_CNODE));
 }
 
 static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
+  int32_t stride = 0;
+  if (const double *pts = PackedPoints(bs, &stride)) {
+    const int32_t count = bs->m + bs->n;
+    for (int32_t i = 0; i < count; i++) {
+      double p[3], t = 0.0;
+      PlainPoint(bs, pts + (long)i * stride, p);
+      if (!OnSegment(w, p, &t)) return 0;
+      if (t < w->t - DBL_EPSILON) return 0;
+      w->t = t;
+    }
+    return 1;
+  }
   const AG_CNODE *n = bs->node0;
   for (int32_t i = 0; n && i < bs->m + bs->n; i++, n = n->next) {
     double p[3], t = 0.0;
@@ -157,6 +200,15 @@ template <typename Visit>
 static int32_t EachControlPoint(const AG_CURVE *c, Visit visit) {
   const AG_SPLINE *bs = c->bs0;
   for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
+    int32_t stride = 0;
+    if (const double *pts = PackedPoints(bs, &stride)) {
+      for (int32_t k = i > 0 ? 1 : 0; k < bs->m + bs->n; k++) {
+        double p[3];
+        PlainPoint(bs, pts + (long)k * stride, p);
+        if (!visit(p)) return 0;
+      }
+      continue;
+    }
     const AG_CNODE *n = bs->node0;
     for (int32_t k = 0; n && k < bs->m + bs->n; k++, n = n->next) {
       if (i > 0 && k == 0) continue;
@@ -183,17 +235,20 @@ static inline void FilterCross(const double a[3], const double b[3], double out[
 // more is walked again for each pass.
 static const int32_t FILTER_PLANE_POINTS = 128;
 
-// The passes over the points: gathered (count <= FILTER_PLANE_POINTS) or
-// walked along the curve again.
+// The points the plane passes read: count points stride doubles apart
+// from base (a spline's own block, or the copies kept on the stack), or
+// with count < 0 the curve walked again for each pass.
 struct FilterPlanePoints {
   const AG_CURVE *curve;
-  double (*kept)[3];
+  const double *base;
+  int32_t stride;
   int32_t count;
+  const double *At(int32_t i) const { return base + (long)i * stride; }
   template <typename Visit>
   int32_t Each(Visit visit) const {
     if (count < 0) return EachControlPoint(curve, visit);
     for (int32_t i = 0; i < count; i++)
-      if (!visit(kept[i])) return 0;
+      if (!visit(At(i))) return 0;
     return 1;
   }
 };
@@ -206,6 +261,15 @@ static const intptr_t FILTER_READ_AHEAD = 6;
 static inline void ReadAhead(const void *at, intptr_t stride) {
   __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(at) +
                                                     (uintptr_t)(stride * FILTER_READ_AHEAD)));
+}
+
+// Keeps the larger of *best and e with its index, without a branch: the
+// distances of a curve's points rise and fall with its shape, which no
+// branch predictor follows.
+static inline void KeepFarther(double e, int32_t i, double *best, int32_t *bestAt) {
+  const bool further = e > *best;
+  *best = further ? e : *best;
+  *bestAt = further ? i : *bestAt;
 }
 
 // The curve's control points in order into out, as EachControlPoint
@@ -221,17 +285,29 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
   const AG_SPLINE *bs = c->bs0;
   for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
     if (i + 1 < c->nbs && bs->next) PrefetchSplinePoints(bs->next);
-    const AG_CNODE *n = bs->node0;
     const int32_t nodes = bs->m + bs->n;
+    int32_t stride = 0;
+    if (const double *pts = PackedPoints(bs, &stride)) {
+      for (int32_t k = i > 0 ? 1 : 0; k < nodes; k++) {
+        if (count == cap) return -1;
+        double *p = out[count++];
+        PlainPoint(bs, pts + (long)k * stride, p);
+        const double *p0 = out[0];
+        const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
+        KeepFarther(d0 * d0 + d1 * d1 + d2 * d2, count - 1, &best, &bestAt);
+      }
+      continue;
+    }
+    const AG_CNODE *n = bs->node0;
     const bool plain = bs->dim == 3 && bs->rat != -1;
     for (int32_t k = 0; n && k < nodes; k++, n = n->next) {
       if (i > 0 && k == 0) continue;
       if (count == cap) return -1;
       if (!n->Pw) return 0;
       if (n->next) {
-        const intptr_t stride = reinterpret_cast<const char *>(n->next) - reinterpret_cast<const char *>(n);
-        ReadAhead(n, stride);
-        ReadAhead(n->Pw, stride);
+        const intptr_t step = reinterpret_cast<const char *>(n->next) - reinterpret_cast<const char *>(n);
+        ReadAhead(n, step);
+        ReadAhead(n->Pw, step);
       }
       double *p = out[count++];
       if (plain) {
@@ -241,12 +317,7 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
       }
       const double *p0 = out[0];
       const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
-      const double e = d0 * d0 + d1 * d1 + d2 * d2;
-      // Kept without a branch: the distances of a curve's points rise and
-      // fall with its shape, which no branch predictor follows.
-      const bool further = e > best;
-      best = further ? e : best;
-      bestAt = further ? count - 1 : bestAt;
+      KeepFarther(d0 * d0 + d1 * d1 + d2 * d2, count - 1, &best, &bestAt);
     }
   }
   *far = best;
@@ -254,38 +325,66 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
   return count;
 }
 
-// The kept point farthest from the line through p0 along axis: its index,
-// and in *off its squared distance times the axis's squared length.
-static int32_t FarthestFromLine(const double (*kept)[3], int32_t count, const double p0[3],
-                                const double axis[3], double *off) {
+// The point of a spline's own block farthest from its first, as
+// GatherControlPoints finds it, for a curve of one plain spatial spline
+// whose points are read in place.
+static int32_t FarthestFromFirst(const FilterPlanePoints &pts, double *far) {
   double best = -1.0;
   int32_t bestAt = 0;
-  for (int32_t i = 0; i < count; i++) {
+  const double *p0 = pts.At(0);
+  for (int32_t i = 0; i < pts.count; i++) {
+    const double *p = pts.At(i);
+    const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
+    KeepFarther(d0 * d0 + d1 * d1 + d2 * d2, i, &best, &bestAt);
+  }
+  *far = best;
+  return bestAt;
+}
+
+// The point farthest from the line through p0 along axis: its index, and
+// in *off its squared distance times the axis's squared length.
+static int32_t FarthestFromLine(const FilterPlanePoints &pts, const double p0[3], const double axis[3],
+                                double *off) {
+  double best = -1.0;
+  int32_t bestAt = 0;
+  for (int32_t i = 0; i < pts.count; i++) {
     double d[3], x[3];
-    FilterSub(kept[i], p0, d);
+    FilterSub(pts.At(i), p0, d);
     FilterCross(d, axis, x);
-    const double e = FilterDot(x, x);
-    const bool further = e > best;
-    best = further ? e : best;
-    bestAt = further ? i : bestAt;
+    KeepFarther(FilterDot(x, x), i, &best, &bestAt);
   }
   *off = best;
   return bestAt;
 }
 
-// 1 when every kept point lies within limit of the plane through p0 with
-// the given normal (limit = tol times the normal's length).  All points
-// are read, without a branch per point: nearly every candidate that gets
-// this far lies in its plane.
-static int32_t KeptWithinPlane(const double (*kept)[3], int32_t count, const double p0[3],
-                               const double normal[3], double limit) {
+// 1 when every point lies within limit of the plane through p0 with the
+// given normal (limit = tol times the normal's length).  All points are
+// read, without a branch per point: nearly every candidate that gets this
+// far lies in its plane.
+static int32_t KeptWithinPlane(const FilterPlanePoints &pts, const double p0[3], const double normal[3],
+                               double limit) {
   int32_t outside = 0;
-  for (int32_t i = 0; i < count; i++) {
+  for (int32_t i = 0; i < pts.count; i++) {
     double e[3];
-    FilterSub(kept[i], p0, e);
+    FilterSub(pts.At(i), p0, e);
     outside |= !(fabs(FilterDot(e, normal)) <= limit);
   }
   return outside ? 0 : 1;
+}
+
+// The points of a curve of one spline in three plain coordinates, read
+// where they are stored; count 0 for any other curve.
+static FilterPlanePoints PointsInPlace(const AG_CURVE *c) {
+  FilterPlanePoints pts = {c, nullptr, 0, 0};
+  const AG_SPLINE *bs = c->bs0;
+  if (c->nbs != 1 || !bs || bs->dim != 3 || bs->rat == -1) return pts;
+  int32_t stride = 0;
+  if (const double *base = PackedPoints(bs, &stride)) {
+    pts.base = base;
+    pts.stride = stride;
+    pts.count = bs->m + bs->n;
+  }
+  return pts;
 }
 
 // 1 when the control points span a plane (they are not all within tol of
@@ -297,12 +396,17 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   double kept[FILTER_PLANE_POINTS][3];
   int32_t farthest = 0;
   double far = -1.0;
-  FilterPlanePoints pts = {c, kept, GatherControlPoints(c, kept, FILTER_PLANE_POINTS, &farthest, &far)};
+  FilterPlanePoints pts = PointsInPlace(c);
+  if (pts.count > 0) {
+    farthest = FarthestFromFirst(pts, &far);
+  } else {
+    pts = {c, kept[0], 3, GatherControlPoints(c, kept, FILTER_PLANE_POINTS, &farthest, &far)};
+  }
   if (pts.count == 0) return 0;
   double p0[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
   if (pts.count > 0) {
-    memcpy(p0, kept[0], sizeof p0);
-    memcpy(a, kept[farthest], sizeof a);
+    memcpy(p0, pts.At(0), sizeof p0);
+    memcpy(a, pts.At(farthest), sizeof a);
   } else {
     far = -1.0;
     bool first = true;
@@ -321,7 +425,7 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   FilterSub(a, p0, axis);
   double off = -1.0;
   if (pts.count > 0) {
-    memcpy(b, kept[FarthestFromLine(kept, pts.count, p0, axis, &off)], sizeof b);
+    memcpy(b, pts.At(FarthestFromLine(pts, p0, axis, &off)), sizeof b);
   } else {
     pts.Each([&](const double p[3]) {
       double d[3], x[3];
@@ -340,7 +444,7 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   const double len = sqrt(FilterDot(normal, normal));
   if (len <= 0.0) return 0;
   const double limit = tol * len;
-  if (pts.count > 0) return KeptWithinPlane(kept, pts.count, p0, normal, limit);
+  if (pts.count > 0) return KeptWithinPlane(pts, p0, normal, limit);
   return pts.Each([&](const double p[3]) {
     double e[3];
     FilterSub(p, p0, e);

@@ -101,6 +101,10 @@ int32_t CompactMeshBuffer(const MeshBuffer *in, MeshBuffer *out);
 // open.  Returns 1; 0 when the slot count passes the int range, memory
 // fails or no point is left (*out zeroed).
 int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out);
+// The break keeps its work room between calls (it is reused while large
+// enough and not much larger than a call needs); this gives it back (the
+// commands layer's shutdown).  A later break makes it again.
+void FreeMeshWorkArena(void);
 
 // Copies of the source's texture and bump-map names, its transparency,
 // layer and colour onto a new mesh made from it.

@@ -78,6 +78,16 @@ int32_t ScreenClipCode(double sx, double sy, int32_t width, int32_t height, int3
 // round(xLeft) .. round(xRight) - 1 are tested and written.
 void DrawDepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight,
                    int32_t cLeft, int32_t cRight, int32_t zLeft, int32_t zRight);
+// The instruction sets the triangle and polygon fills can use; every one
+// writes the same pixels and depths.  SCAN_FILL_BEST is the widest the
+// processor has (the default).
+enum { SCAN_FILL_SCALAR = 0, SCAN_FILL_SSE2 = 1, SCAN_FILL_AVX2 = 2, SCAN_FILL_AVX512 = 3,
+       SCAN_FILL_PATHS = 4, SCAN_FILL_BEST = -1 };
+// Makes later fills use path.  Returns 1; 0 (nothing changed) when the
+// processor or the build lacks it or path is none of the above.
+int32_t SetScanFillPath(int32_t path);
+// The path in use.
+int32_t ScanFillPath(void);
 // A triangle wholly inside the target.
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c);
 // A convex polygon wholly inside the target; nothing when its corners

@@ -1,0 +1,298 @@
+// test_spline_block.cpp: a spline's control points in one block.  Every
+// routine that makes, frees, relinks or re-points nodes must leave the
+// packed layout either true or marked dropped, free each point once (the
+// sanitizer build sees a point freed out of the middle of the block, a
+// point used after its block went, or a block left behind), and keep the
+// curve it promises.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "af_malloc_fail.h"
+#include "ag/ag.h"
+#include "spline_fixtures.h"
+
+namespace {
+
+int Width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
+
+// The record's claim, checked by walking the nodes: with a stride, node k
+// from node0 holds the block's k-th point, every one inside the block.
+void ExpectPackedOrDropped(const AG_SPLINE *bs, const std::string &what) {
+  ASSERT_NE(bs, nullptr) << what;
+  if (bs->pts_stride == 0) return;
+  EXPECT_EQ(bs->pts_stride, Width(bs)) << what;
+  ASSERT_NE(bs->pts, nullptr) << what;
+  EXPECT_LE(((long)bs->m + bs->n) * bs->pts_stride, bs->pts_len) << what;
+  const AG_CNODE *x = bs->node0;
+  for (int k = 0; k < bs->m + bs->n; k++, x = x->next) {
+    ASSERT_NE(x, nullptr) << what << ": node " << k;
+    EXPECT_EQ(x->Pw, bs->pts + (long)k * bs->pts_stride) << what << ": node " << k;
+  }
+}
+
+// A wavy clamped spline: degree m, n spans, points in 3-D (with weights
+// when rat is not 0), from the builder that packs them.
+AG_SPLINE *Wavy(int m, int n, int rat = 0) {
+  const int w = 3 + (rat ? 1 : 0);
+  std::vector<double> pts;
+  for (int i = 0; i < m + n; i++) {
+    const double wt = rat ? 1.0 + 0.25 * (i % 3) : 1.0;
+    const double P[3] = {0.5 * i, sin(0.9 * i), 0.3 * i - 0.2 * cos(1.3 * i)};
+    for (int k = 0; k < 3; k++) pts.push_back(rat == -1 ? wt * P[k] : P[k]);
+    if (rat) pts.push_back(wt);
+  }
+  (void)w;
+  return MakeClamped(3, m, pts, rat);
+}
+
+// Points of the curve at a few parameters over its domain.
+std::vector<double> Samples(AG_SPLINE *bs, double t0, double t1) {
+  std::vector<double> out;
+  for (int i = 0; i <= 16; i++) {
+    double P[3] = {0, 0, 0};
+    const double t = t0 + (t1 - t0) * i / 16.0;
+    ag_bs_find_node(t, bs);
+    EXPECT_EQ(ag_eval_bs_side(t, bs, P), 0);
+    out.insert(out.end(), P, P + 3);
+  }
+  return out;
+}
+
+void ExpectSameCurve(const std::vector<double> &a, const std::vector<double> &b, const std::string &what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (size_t i = 0; i < a.size(); i++) EXPECT_NEAR(a[i], b[i], 1e-12) << what << ": coordinate " << i;
+}
+
+TEST(SplineBlock, TheBuildersPackThePointsInNodeOrder) {
+  struct Case {
+    const char *name;
+    int dim, m, n, rat, form;
+  } cases[] = {{"line", 3, 1, 1, 0, 0}, {"cubic", 3, 3, 12, 0, 0}, {"plane quadratic", 2, 2, 5, 0, 0},
+               {"homogeneous cubic", 3, 3, 4, -1, 0}, {"weighted quintic", 3, 5, 2, 1, 0},
+               {"periodic cubic", 3, 3, 9, 0, 2}};
+  for (const Case &c : cases) {
+    SplinePtr bs(ag_bld_bs_kn(c.dim, nullptr, nullptr, 0, c.m, c.n, c.rat, c.form, 1));
+    ASSERT_NE(bs, nullptr) << c.name;
+    EXPECT_EQ(bs->pts_stride, c.dim + (c.rat ? 1 : 0)) << c.name;
+    EXPECT_EQ(bs->pts_len, (long)(c.m + c.n) * bs->pts_stride) << c.name;
+    ExpectPackedOrDropped(bs.get(), c.name);
+    // The nodes before node0 carry no point.
+    for (const AG_CNODE *x = bs->node0->prev; x; x = x->prev) EXPECT_EQ(x->Pw, nullptr) << c.name;
+    SplinePtr copy(ag_bs_copy(bs.get(), nullptr, nullptr));
+    ASSERT_NE(copy, nullptr) << c.name;
+    EXPECT_NE(copy->pts, bs->pts) << c.name;
+    EXPECT_EQ(copy->pts_stride, bs->pts_stride) << c.name;
+    ExpectPackedOrDropped(copy.get(), std::string(c.name) + " copy");
+  }
+}
+
+// One edit of a packed spline.  It may give back a second spline (a part,
+// a result) to be checked and deleted too; keeps says whether the first
+// one's curve is unchanged over its domain; stays whether the layout
+// holds afterwards.
+struct Edit {
+  const char *name;
+  std::function<AG_SPLINE *(AG_SPLINE **bs)> apply;
+  bool keeps;
+  bool stays;
+  int rat = 0;
+};
+
+// The next spline of a chain or ring headed by x that is not bs, or null.
+AG_SPLINE *NextGiven(const AG_SPLINE *x, const AG_SPLINE *bs) {
+  return x->next == x || x->next == bs ? nullptr : x->next;
+}
+
+// Checks and deletes the spline an edit gave back (a part in bs's ring, a
+// lone spline, or a chain linked by next and prev).
+void DeleteGivenBack(AG_SPLINE *other, const AG_SPLINE *bs, const std::string &what) {
+  if (other == bs) return;
+  for (AG_SPLINE *x = other; x; x = NextGiven(x, bs)) ExpectPackedOrDropped(x, what + ": the one given back");
+  for (AG_SPLINE *x = other; x;) {
+    AG_SPLINE *next = NextGiven(x, bs);
+    ag_db_bs(&x);
+    x = next;
+  }
+}
+
+std::vector<Edit> Edits() {
+  return {
+      {"one knot inside a span", [](AG_SPLINE **bs) { return ag_kn_insert(2.5, 1, *bs, 1e-10) == 1 ? nullptr : *bs; },
+       true, false},
+      {"a double knot", [](AG_SPLINE **bs) { return ag_kn_insert(3.25, 2, *bs, 1e-10) == 2 ? nullptr : *bs; },
+       true, false},
+      {"a knot into a weighted spline", [](AG_SPLINE **bs) { return ag_bs_add_knot(1.5, 1, *bs) == 1 ? nullptr : *bs; },
+       true, false, 1},
+      {"bare nodes", [](AG_SPLINE **bs) {
+         const int r = ag_kn_insert_raw(4.5, 2, *bs);
+         // Their points are the caller's to fill.
+         for (AG_CNODE *x = (*bs)->node0; x; x = x->next)
+           if (x->Pw && !ag_bs_pts_owns(*bs, x->Pw)) ag_v_set_zero(x->Pw, 3);
+         return r == 2 ? nullptr : *bs;
+       },
+       false, false},
+      {"a knot removed", [](AG_SPLINE **bs) {
+         if (ag_kn_insert(2.5, 1, *bs, 1e-10) != 1) return *bs;
+         (*bs)->node = (*bs)->node0;
+         while ((*bs)->node && *(*bs)->node->t < 2.5) (*bs)->node = (*bs)->node->next;
+         return ag_kn_remove(*bs, 1e-9, 1) == 1 ? nullptr : *bs;
+       },
+       true, false},
+      {"both ends clamped inside", [](AG_SPLINE **bs) {
+         return ag_bs_set_end_t(*bs, 7.5) == 1 && ag_bs_set_start_t(*bs, 0.5) == 1 ? nullptr : *bs;
+       },
+       false, true},
+      {"reversed", [](AG_SPLINE **bs) {
+         ag_bs_reverse(*bs);
+         return (AG_SPLINE *)nullptr;
+       },
+       false, true},
+      {"moved, mirrored and turned", [](AG_SPLINE **bs) {
+         const double v[3] = {1, -2, 0.5}, P[3] = {0, 0, 1}, N[3] = {0, 0.6, 0.8};
+         double r0[4] = {0, -1, 0, 1}, r1[4] = {1, 0, 0, 0}, r2[4] = {0, 0, 1, 2}, r3[4] = {0, 0, 0, 1};
+         double *rows[4] = {r0, r1, r2, r3};
+         const bool ok = ag_translate(*bs, v) == 0 && ag_mirror(*bs, P, N) == 0 && ag_transform(*bs, rows) == 0;
+         return ok ? nullptr : *bs;
+       },
+       false, true},
+      {"a control point moved and the change told", [](AG_SPLINE **bs) {
+         (*bs)->node0->next->next->Pw[2] += 0.5;
+         ag_bs_changed(*bs);
+         return (AG_SPLINE *)nullptr;
+       },
+       false, true},
+      {"given weights", [](AG_SPLINE **bs) { return ag_bs_make_rational(*bs) == 0 ? nullptr : *bs; }, true, false},
+      {"a coordinate added", [](AG_SPLINE **bs) { return ag_bs_add_dim(*bs, 0.0) == 0 ? nullptr : *bs; }, false,
+       false},
+      {"split (the first part is given back)", [](AG_SPLINE **bs) { return ag_bs_split(*bs, 3.5); }, false, false},
+      {"split and appended again", [](AG_SPLINE **bs) {
+         AG_SPLINE *first = ag_bs_split(*bs, 3.5);
+         if (!first || first == *bs) return *bs;
+         // first takes the rest over; bs is deleted.
+         first->next = first->prev = first;
+         (*bs)->next = (*bs)->prev = *bs;
+         ag_bs_append(first, bs);
+         *bs = first;
+         return (AG_SPLINE *)nullptr;
+       },
+       true, false},
+      {"appended to a copy of itself", [](AG_SPLINE **bs) {
+         AG_SPLINE *b = ag_bs_copy(*bs, nullptr, nullptr);
+         if (!b) return *bs;
+         // Moved so that it starts where bs ends.
+         double end[3], start[3];
+         ag_bs_end_pt(*bs, 1, end);
+         ag_bs_end_pt(b, 0, start);
+         const double shift[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+         ag_translate(b, shift);
+         ag_bs_append(*bs, &b);
+         return b;
+       },
+       false, false},
+      {"taken over by another", [](AG_SPLINE **bs) {
+         AG_SPLINE *a = ag_bld_bs_kn(3, nullptr, nullptr, 0, 2, 3, 0, 0, 1);
+         if (!a) return *bs;
+         ag_bs_take(a, bs);
+         *bs = a;
+         return (AG_SPLINE *)nullptr;
+       },
+       true, true},
+      {"part copied", [](AG_SPLINE **bs) { return ag_bs_sub(1.25, 5.75, *bs); }, true, true},
+      {"degree raised (the result is given back)", [](AG_SPLINE **bs) { return ag_bs_raise_degree(*bs); }, true,
+       true},
+      {"derivative (the chain is given back)", [](AG_SPLINE **bs) { return ag_bs_fn_deriv(*bs); }, true, true},
+      {"weight product (the product is given back)", [](AG_SPLINE **bs) {
+         AG_SPLINE *f = ag_bs_fn_weight(*bs);
+         AG_SPLINE *p = f ? ag_bs_fn_sprod(f, *bs) : nullptr;
+         ag_db_bs(&f);
+         return p;
+       },
+       true, true},
+  };
+}
+
+TEST(SplineBlock, EveryEditLeavesThePackedPointsTrueOrDropped) {
+  for (const Edit &e : Edits()) {
+    AG_SPLINE *bs = Wavy(3, 8, e.rat);
+    ASSERT_NE(bs, nullptr) << e.name;
+    ASSERT_NE(bs->pts_stride, 0) << e.name;
+    const std::vector<double> before = Samples(bs, 0, 8);
+    AG_SPLINE *other = e.apply(&bs);
+    ASSERT_NE(other, bs) << e.name << ": the edit did not happen";
+    ExpectPackedOrDropped(bs, e.name);
+    if (e.stays) {
+      EXPECT_NE(bs->pts_stride, 0) << e.name << ": still packed";
+    }
+    if (e.keeps && e.rat == 0 && bs->dim == 3) {
+      ExpectSameCurve(before, Samples(bs, 0, 8), e.name);
+      EXPECT_EQ(ag_bs_check(bs), 0) << e.name;
+    }
+    // A spline given back, and any chain it heads.
+    DeleteGivenBack(other, bs, e.name);
+    ag_db_bs(&bs);
+  }
+}
+
+TEST(SplineBlock, AReversedSplineKeepsItsBlockAndReadsBackwards) {
+  SplinePtr bs(Wavy(3, 6));
+  SplinePtr copy(ag_bs_copy(bs.get(), nullptr, nullptr));
+  ag_bs_reverse(bs.get());
+  ASSERT_NE(bs->pts_stride, 0);
+  const int count = bs->m + bs->n;
+  for (int k = 0; k < count; k++)
+    for (int c = 0; c < 3; c++) EXPECT_EQ(bs->pts[3 * k + c], copy->pts[3 * (count - 1 - k) + c]) << k;
+  // The curve runs the other way.
+  double a[3], b[3], dom[2], was[2];
+  ASSERT_EQ(ag_bs_domain(bs.get(), dom), 0);
+  ASSERT_EQ(ag_bs_domain(copy.get(), was), 0);
+  ag_bs_find_node(dom[0] + 1.25, bs.get());
+  ag_bs_find_node(was[1] - 1.25, copy.get());
+  ASSERT_EQ(ag_eval_bs_side(dom[0] + 1.25, bs.get(), a), 0);
+  ASSERT_EQ(ag_eval_bs_side(was[1] - 1.25, copy.get(), b), 0);
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(a[c], b[c], 1e-12);
+}
+
+TEST(SplineBlock, SplitPartsOwnTheirPointsApart) {
+  // The first part's points leave the block; deleting the spline that
+  // keeps the block first must leave the part whole (the sanitizer sees
+  // any read of the freed block).
+  AG_SPLINE *bs = Wavy(3, 8);
+  const std::vector<double> head = Samples(bs, 0, 3.5);
+  AG_SPLINE *first = ag_bs_split(bs, 3.5);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first, bs);
+  for (const AG_CNODE *x = first->node0; x; x = x->next) EXPECT_FALSE(ag_bs_pts_owns(bs, x->Pw));
+  first->next = first->prev = first;
+  bs->next = bs->prev = bs;
+  ag_db_bs(&bs);
+  ExpectSameCurve(head, Samples(first, 0, 3.5), "the first part after the rest went");
+  ag_db_bs(&first);
+}
+
+TEST(SplineBlock, FailedAllocationsInTheEditsLeaveNothingBehind) {
+  // Each allocation of each edit in turn fails: whatever the edit
+  // answers, every spline stays whole and is freed exactly once.
+  for (const Edit &e : Edits()) {
+    for (int nth = 1; nth < 200; nth++) {
+      AG_SPLINE *bs = Wavy(3, 8, e.rat);
+      ASSERT_NE(bs, nullptr);
+      AG_SPLINE *other = nullptr;
+      bool fired = false;
+      {
+        MallocFailure fail(nth);
+        other = e.apply(&bs);
+        fired = fail.fired();
+      }
+      ExpectPackedOrDropped(bs, std::string(e.name) + " failing at " + std::to_string(nth));
+      DeleteGivenBack(other, bs, e.name);
+      ag_db_bs(&bs);
+      if (!fired) break;
+    }
+  }
+}
+
+}  // namespace
