@@ -855,7 +855,7 @@ int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); 
 // Triangles of at most this many rows are filled here, row by row with
 // the eight-pixel kernel, whatever the path: a mesh's smallest faces cost
 // less so than through the call into a wider path and its set-up.
-constexpr int32_t SCAN_FEW_ROWS = 4;
+constexpr int32_t SCAN_FEW_ROWS = 8;
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
   FillBuffers buf;
