@@ -197,20 +197,50 @@ int ag_bs_pts_unshare(AG_SPLINE *bs, AG_CNODE *from, AG_CNODE *to) {
   return 0;
 }
 
-void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from) {
-  if (!to || !from || !from->pts) return;
+/* Gives `to` the chain of blocks from pts (of which the first holds len
+ * doubles), after any blocks of its own. */
+static void attach_blocks(AG_SPLINE *to, double *pts, long len) {
   ag_bs_pts_drop(to);
   if (!to->pts) {
-    to->pts = from->pts;
-    to->pts_len = from->pts_len;
-  } else {
-    double *b = to->pts;
-    while (head_of(b)->next) b = head_of(b)->next;
-    head_of(b)->next = from->pts;
+    to->pts = pts;
+    to->pts_len = len;
+    return;
   }
+  double *b = to->pts;
+  while (head_of(b)->next) b = head_of(b)->next;
+  head_of(b)->next = pts;
+}
+
+void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from) {
+  if (!to || !from || !from->pts) return;
+  attach_blocks(to, from->pts, from->pts_len);
   from->pts = nullptr;
   from->pts_len = 0;
   from->pts_stride = 0;
+}
+
+int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
+  if (!from || !to || !a) return -1;
+  long count = 0;
+  for (const AG_CNODE *x = a; x; x = x->next) {
+    count++;
+    if (x == b) break;
+  }
+  const long w = point_width(from);
+  double *block = new_block(count * w);
+  if (!block) return -1;
+  double *P = block;
+  for (AG_CNODE *x = a; x; x = x->next, P += w) {
+    if (x->Pw) {
+      memcpy(P, x->Pw, (size_t)w * sizeof(double));
+      ag_bs_free_pt(from, &x->Pw);
+      x->Pw = P;
+    }
+    if (x == b) break;
+  }
+  ag_bs_pts_drop(from);
+  attach_blocks(to, block, count * w);
+  return 0;
 }
 
 void ag_bs_pts_trim(AG_SPLINE *bs) {

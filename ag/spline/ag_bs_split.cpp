@@ -48,8 +48,6 @@ AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t) {
   for (int i = 1; i < m; i++) Rm = Rm->next;
   int nf = 0;
   for (const AG_CNODE *x = bs->node0; x != R1; x = x->next) nf++;
-  // The first part's nodes leave bs: their points leave its block.
-  if (ag_bs_pts_unshare(bs, bs->node0, Rm) != 0) return nullptr;
   // Everything the second part needs is made before anything is cut.
   double *knot = (double *)ag_mem_alloc(sizeof(double));
   double *Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));
@@ -65,6 +63,9 @@ AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t) {
   for (int i = 1; i < m && ok; i++)
     ok = ag_bld_node(first_of(start), nullptr, nullptr, knot) != nullptr;
   AG_SPLINE *first = ok ? ag_bs_alloc(d, bs, nullptr, bs->ctype, m, nf, bs->rat, 0) : nullptr;
+  // The first part's nodes leave bs: their points go to a block of its
+  // own, laid out as the builders lay them out.
+  if (first && ag_bs_pts_move(bs, first, bs->node0, Rm) != 0) ag_db_bs(&first);
   if (!first) {
     ag_db_nodes(&start, d);
     return nullptr;

@@ -266,6 +266,9 @@ TEST(SplineBlock, SplitPartsOwnTheirPointsApart) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first, bs);
   for (const AG_CNODE *x = first->node0; x; x = x->next) EXPECT_FALSE(ag_bs_pts_owns(bs, x->Pw));
+  // The part has a block of its own, laid out as a built spline's.
+  EXPECT_EQ(first->pts_stride, 3);
+  ExpectPackedOrDropped(first, "the first part");
   first->next = first->prev = first;
   bs->next = bs->prev = bs;
   ag_db_bs(&bs);

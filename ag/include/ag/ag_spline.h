@@ -239,6 +239,12 @@ int ag_bs_pts_unshare(AG_SPLINE *bs, AG_CNODE *from, AG_CNODE *to);
  * for nodes of from that move to `to` and keep their points.  Drops to's
  * packed points. */
 void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from);
+/* Copies the points of the nodes from a to b (inclusive; b null: to the
+ * end of the list), which are to become `to`'s, into one new block of
+ * to's, in order (points outside from's block are freed); drops both
+ * splines' packed points.  0, or -1 when the block cannot be allocated
+ * (nothing changes). */
+int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b);
 /* Frees bs's blocks when no node's point lies in them any more. */
 void ag_bs_pts_trim(AG_SPLINE *bs);
 /* The bytes of bs's blocks (0 without). */
