@@ -173,15 +173,15 @@ void zr_set_num(const AG_SURFACE *F, AG_SNODE *n, double x) {
  * as it was, the side is one long zero curve of F whose records point
  * along it: chains there would be traced as curves of no length at the
  * pole, and curves that pass through the pole would end before it.
- * Nothing when F vanishes everywhere or degree 0 is reached. */
-void zr_divide_collapsed(AG_SURFACE *F, const AG_SURFACE *S) {
+ * Nothing when F vanishes everywhere (its control values within [lo, hi],
+ * the caller's range) or degree 0 is reached.  The side's row is looked
+ * at first: on most spans it does not vanish, and the net of S is not
+ * walked. */
+void zr_divide_collapsed(AG_SURFACE *F, const AG_SURFACE *S, double lo, double hi) {
   if (!F || !S || F->dim < 1) return;
   const double tol = zr_tol();
-  double lo, hi;
-  zr_range(F, &lo, &hi);
   if (lo >= -tol && hi <= tol) return;
   for (int s = 0; s < 4; s++) {
-    if (!zr_side_collapsed(S, s)) continue;
     const int n = s < 2 ? F->mu : F->mv;     // degree across the side
     const int len = s < 2 ? F->mv : F->mu;   // degree along it
     if (n < 1 || n > AG_SRF_MAX_DEGREE * 3 + 1) continue;
@@ -192,7 +192,7 @@ void zr_divide_collapsed(AG_SURFACE *F, const AG_SURFACE *S) {
         zr_side_ij(s, F->mu, F->mv, k, 0, &i, &j);
         zero = fabs(zr_cv(F, i, j)) <= tol;
       }
-      if (!zero) break;
+      if (!zero || (pass == 0 && !zr_side_collapsed(S, s))) break;
       for (int k = 0; k <= len; k++) {
         double f[AG_SRF_MAX_DEGREE * 3 + 2], g[AG_SRF_MAX_DEGREE * 3 + 2];
         AG_SNODE *nd[AG_SRF_MAX_DEGREE * 3 + 2];
@@ -949,7 +949,7 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
           ag_db_srf(&S);
         continue;
       }
-      zr_divide_collapsed(F, S);
+      zr_divide_collapsed(F, S, flo, fhi);
       zr.spatch[k] = S;
       zr.fpatch[k] = F;
       c->F = F;
