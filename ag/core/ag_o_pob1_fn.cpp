@@ -107,9 +107,14 @@ static int end_direction(const AG_SPLINE *bs, const AG_CNODE *a, int forward,
   return -1;
 }
 
-/* The tangent of a spline whose first derivative vanishes at t: along the
- * control polygon at a clamped end, else along the second derivative. */
-static int spline_tan_degen(AG_SPLINE *bs, double t, double *T) {
+/* The tangent of a spline whose first derivative vanishes at t, from the
+ * side: along the control polygon at a clamped end, else along the second
+ * derivative from that side.  Near t the curve is C(t) + h^2/2 D2 on
+ * either side, so D2 from the right points where it leaves and D2 from
+ * the left back where it came from: the left tangent is -D2.  Taking the
+ * right D2 for both sides would call a corner at a stopping double knot
+ * smooth. */
+static int spline_tan_degen(AG_SPLINE *bs, double t, int side, double *T) {
   const int d = bs->dim;
   const AG_CNODE *last = ag_bs_last_node(bs);
   if (bs->node == bs->node0 && fabs(t - *bs->node0->t) <= ag_zero_10) {
@@ -120,20 +125,23 @@ static int spline_tan_degen(AG_SPLINE *bs, double t, double *T) {
     if (end_direction(bs, last, 0, bs->node0, T) == 0) return 0;
   }
   ag_v_set_zero(T, d);
-  if (ag_eval1_2(t, bs, nullptr, nullptr, T) < 0) return -1;
-  return ag_v_unit(T, d) ? 0 : -1;
+  const int from = side < 0 ? -1 : 1;
+  double *out[3] = {nullptr, nullptr, T};
+  if (ag_eval1_side(t, bs, from, 2, out) < 0) return -1;
+  if (!ag_v_unit(T, d)) return -1;
+  if (from < 0) ag_v_neg(T, T, d);
+  return 0;
 }
 
 int ag_tan_degen(AG_OB *ob, double t, int side, double *T) {
-  (void)side;
   if (!ob || !T) return -1;
   switch (ob->rec) {
     case AG_ID_SPLINE:
-      return spline_tan_degen(static_cast<AG_SPLINE *>(ob), t, T);
+      return spline_tan_degen(static_cast<AG_SPLINE *>(ob), t, side, T);
     case AG_ID_CURVE: {
       // The piece the curve's last evaluation used.
       AG_SPLINE *bs = static_cast<AG_CURVE *>(ob)->bs;
-      return bs ? spline_tan_degen(bs, t, T) : -1;
+      return bs ? spline_tan_degen(bs, t, side, T) : -1;
     }
     case AG_ID_TEDGE: {
       // A reversed edge's tangent is its curve's at -t from the other

@@ -308,41 +308,106 @@ TEST(Dispatch, SplineSurfaceTangentContinuityAcrossItsKnots) {
   }
 }
 
-/* Plane cubics over [0, 2] whose knot at 1 repeats mult times, with the
- * given control points: C1 below the degree whatever the net, at the
- * degree smooth only where the control legs about the knot are
- * collinear; the same as the lone piece of a composite curve. */
+/* A plane cubic over [0, 2] whose knot at 1 repeats mult times, with the
+ * given control points and, when w is not empty, their weights. */
+AG_SPLINE *KnotCubic(int mult, const std::vector<std::array<double, 2>> &cp,
+                     const std::vector<double> &w) {
+  AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 2, w.empty() ? 0 : -1, 0, 1);
+  if (!bs) return nullptr;
+  if (mult > 1) ag_kn_insert(1.0, mult, bs, 1e-10);
+  // The m + n nodes from node0 on carry the control points.
+  EXPECT_EQ((size_t)(bs->m + bs->n), cp.size());
+  AG_CNODE *x = bs->node0;
+  for (size_t k = 0; k < cp.size() && x; k++, x = x->next) {
+    const double wk = w.empty() ? 1.0 : w[k];
+    x->Pw[0] = wk * cp[k][0];
+    x->Pw[1] = wk * cp[k][1];
+    if (!w.empty()) x->Pw[2] = wk;
+  }
+  ag_bs_changed(bs);
+  return bs;
+}
+
+/* Plane cubics over [0, 2] whose knot at 1 repeats mult times: C1 below
+ * the degree whatever the net, at the degree smooth only where the
+ * control legs about the knot are collinear; the same as the lone piece
+ * of a composite curve.  Where the legs about the knot vanish the curve
+ * stops there: it arrives along (1, 0) in every such row and leaves at
+ * the angle given, and only the tangents of the two sides (the left one
+ * pointing the way the curve came) decide. */
 TEST(Dispatch, SplineCurveTangentContinuityAtItsKnots) {
+  const double c = sqrt(0.5);
+  const std::vector<double> poly;
   struct Case {
     const char *name;
     int mult;
     std::vector<std::array<double, 2>> cp;
+    std::vector<double> w;
+    double leave;  // degrees, where the speed vanishes at the knot
     int g1;
   } cases[] = {
-      {"simple knot, bent net", 1, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}, 1},
-      {"double knot, bent net", 2, {{0, 0}, {1, 0}, {2, 0.2}, {2.2, 1}, {2.2, 2}, {2.2, 3}}, 1},
-      {"triple knot, corner", 3, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}, 0},
-      {"triple knot, straight legs", 3, {{0, 0}, {1, 0.5}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}}, 1},
+      {"simple knot, bent net", 1, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}, poly, NAN, 1},
+      {"double knot, bent net", 2, {{0, 0}, {1, 0}, {2, 0.2}, {2.2, 1}, {2.2, 2}, {2.2, 3}}, poly,
+       NAN, 1},
+      {"triple knot, corner", 3, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}, poly,
+       NAN, 0},
+      {"triple knot, straight legs", 3, {{0, 0}, {1, 0.5}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}},
+       poly, NAN, 1},
+      {"double knot, stop, right angle", 2, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}, poly,
+       90, 0},
+      {"double knot, stop, 45 degrees", 2,
+       {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2 + c, c}, {2 + 2 * c, 2 * c}}, poly, 45, 0},
+      {"double knot, stop, 135 degrees", 2,
+       {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2 - c, c}, {2 - 2 * c, 2 * c}}, poly, 135, 0},
+      {"double knot, stop, cusp", 2, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {1, 0}, {0, 0}}, poly, 180,
+       0},
+      {"double knot, stop, straight on", 2, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {3, 0}, {4, 1}}, poly,
+       0, 1},
+      {"double knot, stop, right angle, rational", 2,
+       {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}, {1, 2, 0.5, 3, 1.5, 1}, 90, 0},
+      {"double knot, stop, straight on, rational", 2,
+       {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {3, 0}, {4, 1}}, {1, 2, 0.5, 3, 1.5, 1}, 0, 1},
+      {"triple knot, stop both sides, right angle", 3,
+       {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}, poly, 90, 0},
+      {"triple knot, stop both sides, straight on", 3,
+       {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 0}, {3, 0}, {4, 1}}, poly, 0, 1},
   };
-  for (const Case &c : cases) {
-    AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 2, 0, 0, 1);
-    ASSERT_TRUE(bs) << c.name;
-    if (c.mult > 1) ag_kn_insert(1.0, c.mult, bs, 1e-10);
-    // The m + n nodes from node0 on carry the control points.
-    ASSERT_EQ((size_t)(bs->m + bs->n), c.cp.size()) << c.name;
-    AG_CNODE *x = bs->node0;
-    for (const auto &P : c.cp) {
-      x->Pw[0] = P[0];
-      x->Pw[1] = P[1];
-      x = x->next;
+  for (const Case &k : cases) {
+    AG_SPLINE *bs = KnotCubic(k.mult, k.cp, k.w);
+    ASSERT_TRUE(bs) << k.name;
+    EXPECT_EQ(ag_crv_g1_at(bs, 1.0), k.g1) << k.name;
+    EXPECT_EQ(ag_ob_is_g1(bs), k.g1) << k.name;
+    if (!std::isnan(k.leave)) {
+      double P[2], D[2], L[2], R[2];
+      ASSERT_GE(ag_eval1_1_left(1.0, bs, P, D), 0) << k.name;
+      EXPECT_NEAR(P[0], 2, 1e-14) << k.name;
+      EXPECT_NEAR(P[1], 0, 1e-14) << k.name;
+      EXPECT_LT(ag_v_len(D, 2), 1e-13) << k.name;  // the curve stops here
+      ASSERT_GE(ag_eval1_tan_left(1.0, bs, L), 0) << k.name;
+      ASSERT_GE(ag_eval1_tan(1.0, bs, R), 0) << k.name;
+      EXPECT_NEAR(L[0], 1, 1e-12) << k.name;
+      EXPECT_NEAR(L[1], 0, 1e-12) << k.name;
+      EXPECT_NEAR(R[0], cos(k.leave * M_PI / 180), 1e-12) << k.name;
+      EXPECT_NEAR(R[1], sin(k.leave * M_PI / 180), 1e-12) << k.name;
     }
-    ag_bs_changed(bs);
-    EXPECT_EQ(ag_ob_is_g1(bs), c.g1) << c.name;
     // The same as one piece of a composite curve.
     AG_CURVE *crv = ag_bld_crv(2);
     ASSERT_TRUE(crv);
     ag_crv_add_bs(crv, bs);
-    EXPECT_EQ(ag_ob_is_g1(crv), c.g1) << c.name << " (curve)";
+    EXPECT_EQ(ag_ob_is_g1(crv), k.g1) << k.name << " (curve)";
+    EXPECT_EQ(ag_crv_g1_at(crv, 1.0), k.g1) << k.name << " (curve)";
+    // Where the knot repeats to the degree, the cut at kinks cuts there
+    // exactly when the curve is not smooth, and the two pieces meet at
+    // the knot's point.
+    if (k.mult == 3) {
+      AG_CNODE *at = bs->node0;
+      while (at && (!at->t || *at->t != 1.0)) at = at->next;
+      ASSERT_TRUE(at) << k.name;
+      bs->node = at;
+      EXPECT_EQ(ag_bs_g1_at_node(bs), k.g1) << k.name;
+      EXPECT_EQ(ag_crv_split_at_knots(crv), 1 - k.g1) << k.name;
+      EXPECT_EQ(crv->nbs, 2 - k.g1) << k.name;
+    }
     AG_OB *ob = crv;
     ag_ob_delete(&ob);
   }

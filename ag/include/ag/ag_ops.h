@@ -152,9 +152,11 @@ int ag_eval1_curv_left(double t, AG_OB *ob, double *K);
  * work-array allocation. */
 int ag_tan_curv(const double *D1, const double *D2, double eps, int d,
                 double *T, double *K);
-/* A unit tangent where the first derivative vanishes, from the control
- * points at a clamped end or from the second derivative: 0; -1 when none
- * can be had or the class offers no such tangent. */
+/* A unit tangent where the first derivative vanishes, from the side (-1
+ * the arrival direction, else the departure): from the control points at
+ * a clamped end, else the second derivative from that side (negated from
+ * the left).  0; -1 when none can be had or the class offers no such
+ * tangent. */
 int ag_tan_degen(AG_OB *ob, double t, int side, double *T);
 /* The number of non-empty knot spans; -1 for other objects. */
 int ag_nknots(AG_OB *ob);
