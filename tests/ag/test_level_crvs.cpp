@@ -6,7 +6,9 @@
 
 #include "ag/ag.h"
 #include "ag/ag_level_crvs.h"
+#include "ag/ag_srf_make.h"
 #include "analytic_fixtures.h"
+#include "spline_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
@@ -232,5 +234,281 @@ TEST(LevelCrvs, SphereFaceCurvesAlongItsSeamAreKeptOnce) {
       }
     }
     EXPECT_NEAR(total, 2 * M_PI * R, 10 * tol) << r.name;
+  }
+}
+
+namespace {
+
+/* The total length of the list's curves, and the part of it within tol of
+ * the line through A along D (unit). */
+struct LvLengths {
+  double total = 0, on_line = 0;
+};
+
+/* Every curve of the list sampled: on(X) must hold at each sample; the
+ * lengths (by chords) summed, and those of curves near the line through
+ * A along the unit D. */
+template <typename On>
+LvLengths LvMeasure(AG_LIST *list, On on, const double *A, const double *D, double tol,
+                    const char *name) {
+  LvLengths L;
+  for (AG_CURVE *c : LvCurves(list)) {
+    double d[2], X0[3], len = 0;
+    ag_domain(c, d);
+    ag_eval1_0(d[0], c, X0);
+    bool near = true;
+    for (int k = 0; k <= 2000; k++) {
+      double X[3], R[3];
+      ag_eval1_0(d[0] + (d[1] - d[0]) * k / 2000, c, X);
+      EXPECT_TRUE(on(X)) << name << " (" << X[0] << ", " << X[1] << ", " << X[2] << ")";
+      if (A) {
+        ag_v_sub(X, A, R, 3);
+        ag_v_add_s(R, -ag_v_dot(R, D, 3), D, R, 3);
+        near = near && ag_v_len(R, 3) <= tol;
+      }
+      len += ag_v_dist(X0, X, 3);
+      ag_v_copy(X, X0, 3);
+    }
+    L.total += len;
+    if (A && near) L.on_line += len;
+  }
+  return L;
+}
+
+/* Pairs the edges of the shell's faces whose 3D curves have equal ends in
+ * opposite order (to 1e-6): the first met keeps its curve, the other
+ * gives it up, runs against it (revedge 1) and gets its p-curve's line
+ * over the owner's curve's domain negated. */
+void LvPairTwins(AG_SHELL *sh) {
+  std::vector<AG_TEDGE *> seen;
+  for (AG_TEDGE *te : ShellEdges(sh)) {
+    if (!te->edge) continue;
+    double a[3], b[3];
+    ag_crv_end_pt(te->edge, 0, a);
+    ag_crv_end_pt(te->edge, 1, b);
+    AG_TEDGE *owner = nullptr;
+    for (AG_TEDGE *o : seen) {
+      double p[3], q[3];
+      ag_crv_end_pt(o->edge, 0, p);
+      ag_crv_end_pt(o->edge, 1, q);
+      if (ag_v_dist(a, q, 3) < 1e-6 && ag_v_dist(b, p, 3) < 1e-6) owner = o;
+    }
+    if (!owner) {
+      seen.push_back(te);
+      continue;
+    }
+    double d[2], e[2], u0[2], u1[2];
+    ag_domain(owner->edge, d);
+    ag_domain(te->pedge, e);
+    ag_eval1_0(e[0], te->pedge, u0);
+    ag_eval1_0(e[1], te->pedge, u1);
+    ag_ob_delete_as(&te->edge);
+    ag_ob_delete_as(&te->pedge);
+    te->pedge = LineCurve({u0[0], u0[1]}, {u1[0], u1[1]}, -d[1], -d[0]);
+    te->pedge->owner = te;
+    te->revedge = 1;
+    te->twin = owner;
+    owner->twin = te;
+  }
+  ag_box_update(sh);
+}
+
+/* The face on the sector of the cylinder about +z of radius r and height
+ * h from angle a0 to a1 (degrees), normal outwards. */
+AG_FACE *LvCylSector(double r, double h, double a0, double a1) {
+  AG_SPLINE *line = MakeLine(3, {r, 0, 0}, {r, 0, h}, 0, 1);
+  const double A[3] = {0, 0, 0}, D[3] = {0, 0, 1};
+  AG_SURFACE *srf = nullptr;
+  EXPECT_EQ(ag_srf_rev_crv(line, A, D, a0, a1, 0, &srf), 0);
+  ag_db_bs(&line);
+  return srf ? ag_face_from_srf(srf) : nullptr;
+}
+
+/* A shell of the faces in order, their shared edges paired. */
+AG_SHELL *LvShell(const std::vector<AG_FACE *> &faces) {
+  AG_FACE *head = nullptr;
+  for (AG_FACE *f : faces) ag_sh_append_face(f, &head);
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, head);
+  LvPairTwins(sh);
+  return sh;
+}
+
+/* The 3D curve of srf's iso line at t (direction 1: u = t) over [a, b]. */
+AG_CURVE *LvIsoPiece(AG_SURFACE *srf, double t, int direction, double a, double b) {
+  AG_OB *iso = ag_iso_crv(srf, t, direction);
+  AG_OB *piece = iso ? ag_pob1_sub(iso, a, b) : nullptr;
+  AG_CURVE *crv = nullptr;
+  if (piece) ag_ob_to_crv(piece, &crv);
+  ag_ob_delete(&iso);
+  ag_ob_delete(&piece);
+  return crv;
+}
+
+}  // namespace
+
+/* Level curves running along an edge of a face come out once: a
+ * silhouette lying on the shared edges of a tube of four quarter-cylinder
+ * faces (twin edges where the faces meet), on the crease edges of a
+ * D-shaped shell (a half cylinder closed by a plane), whichever face holds
+ * the edges' curves, and on the outer edge of a face walked alone.  Each
+ * result lies on the silhouette's lines, and its length is the lines'
+ * exact length, every line once. */
+TEST(LevelCrvs, SilhouettesAlongEdgesOfAShellComeOutOnce) {
+  const double r = 2, h = 3, tol = 1e-4, s2 = sqrt(0.5);
+  struct Row {
+    const char *name;
+    int shape;  // 0 the tube, 1 the D with the plane first, 2 with it last, 3 one face
+    double e[3];
+    double line[3];  // a point of one silhouette line (its direction is z)
+    double total, on_line;
+  } rows[] = {
+      {"tube along x: on two shared edges", 0, {1, 0, 0}, {0, r, 0}, 2 * h, h},
+      {"tube along y: on the seam's edge and another", 0, {0, 1, 0}, {r, 0, 0}, 2 * h, h},
+      {"tube oblique: inside two faces", 0, {s2, s2, 0}, {-r * s2, r * s2, 0}, 2 * h, h},
+      {"D along x, plane holds the edges", 1, {1, 0, 0}, {0, -r, 0}, 2 * h, h},
+      {"D along x, cylinder holds the edges", 2, {1, 0, 0}, {0, r, 0}, 2 * h, h},
+      {"D along y, inside the half cylinder", 2, {0, 1, 0}, {r, 0, 0}, h, h},
+      {"a quarter face alone along x: its outer edge", 3, {1, 0, 0}, {0, r, 0}, h, h},
+  };
+  for (const Row &w : rows) {
+    AG_OB *ob = nullptr;
+    if (w.shape == 0) {
+      ob = LvShell({LvCylSector(r, h, 0, 90), LvCylSector(r, h, 90, 180),
+                    LvCylSector(r, h, 180, 270), LvCylSector(r, h, 270, 360)});
+    } else if (w.shape == 3) {
+      ob = LvCylSector(r, h, 0, 90);
+    } else {
+      // The plane x = 0 with its normal along -x.
+      AG_FACE *plane = QuadFace({0, r, 0}, {0, -r, 0}, {0, r, h});
+      AG_FACE *half = LvCylSector(r, h, -90, 90);
+      ob = w.shape == 1 ? LvShell({plane, half}) : LvShell({half, plane});
+    }
+    ASSERT_TRUE(ob) << w.name;
+    AG_LIST *list = nullptr;
+    EXPECT_EQ(ag_ob_horizon(ob, w.e, 0, tol, &list), 0) << w.name;
+    LvListPtr hold(list);
+    const double Z[3] = {0, 0, 1};
+    const LvLengths L = LvMeasure(
+        list,
+        [&](const double *X) {
+          // On the cylinder where its normal is across the view.
+          return fabs(hypot(X[0], X[1]) - r) <= tol && fabs(X[0] * w.e[0] + X[1] * w.e[1]) <= tol &&
+                 X[2] >= -tol && X[2] <= h + tol;
+        },
+        w.line, Z, tol, w.name);
+    EXPECT_NEAR(L.total, w.total, 10 * tol) << w.name;
+    EXPECT_NEAR(L.on_line, w.on_line, 10 * tol) << w.name;
+    ag_ob_delete(&ob);
+  }
+}
+
+/* A level curve lying along a face's seam for part of its length: the
+ * sphere about the origin (meridians in u from pole to pole, closed in v,
+ * its seam a meridian) trimmed at a parallel, and the cylinder trimmed
+ * below its top, the surfaces left whole.  The silhouette seen across the
+ * seam's plane runs along the seam up to the trim and on outside the
+ * face, and the section by that plane likewise (its seam part the seam
+ * edge itself): each comes out as the two arcs (or lines) of the plane
+ * inside the face, each once.  The cylinder's section through its seam
+ * line, untrimmed, gives both lines once. */
+TEST(LevelCrvs, CurvesAlongPartOfASeamAreKept) {
+  const double R = 2, tol = 1e-4;
+  struct Row {
+    const char *name;
+    bool sphere, section, trim;
+  } rows[] = {
+      {"sphere silhouette across the seam plane, trimmed", true, false, true},
+      {"sphere section by the seam plane, trimmed", true, true, true},
+      {"cylinder silhouette across the seam plane, trimmed", false, false, true},
+      {"cylinder section by the seam plane, trimmed", false, true, true},
+      {"cylinder section by the seam plane", false, true, false},
+  };
+  for (const Row &w : rows) {
+    SrfPtr S = ReadSurface(w.sphere ? SphereSpec(R) : CylinderSpec(R, 3.0));
+    ASSERT_TRUE(S) << w.name;
+    double dom[4];
+    ASSERT_EQ(ag_domain(S.get(), dom), 0);
+    // The sphere closes in v (poles on the u sides), the cylinder in u:
+    // c is the closed direction's index, o the other's; the trim keeps
+    // the other direction's first 70 %.
+    const int c = w.sphere ? 1 : 0, o = 1 - c;
+    const double lo = dom[o], hi = dom[o + 2], cut = w.trim ? lo + 0.7 * (hi - lo) : hi;
+    const double s0 = dom[c], s1 = dom[c + 2];
+    auto uv = [&](double a, double b) {  // (other, closed) to (u, v)
+      return c == 1 ? std::vector<double>{a, b} : std::vector<double>{b, a};
+    };
+    // The loop, counter-clockwise in (u, v) for the sphere and clockwise
+    // in (closed, other) alike: along the seam s0 from lo to cut, across
+    // at cut, back along the seam s1 (the twin), across at lo (a pole on
+    // the sphere, no curve).
+    AG_SURFACE *srf = ag_srf_copy(S.get(), nullptr);
+    const int dir_o = o == 0 ? 1 : 2, dir_c = c == 0 ? 1 : 2;
+    AG_CURVE *seam = LvIsoPiece(srf, s0, dir_c, lo, cut);
+    AG_CURVE *across = LvIsoPiece(srf, cut, dir_o, s0, s1);
+    AG_CURVE *bottom = w.sphere ? nullptr : LvIsoPiece(srf, lo, dir_o, s0, s1);
+    ASSERT_TRUE(seam && across && (w.sphere || bottom)) << w.name;
+    const bool ccw = c == 1;
+    std::vector<double> p0 = uv(lo, s0), p1 = uv(cut, s0), p2 = uv(cut, s1), p3 = uv(lo, s1);
+    AG_TEDGE *t0 = nullptr;
+    if (ccw) {
+      t0 = ag_bld_te(nullptr, nullptr, nullptr, seam, 0, 0, -1, 1, LineCurve(p0, p1, lo, cut), 0,
+                     nullptr);
+      ag_bld_te(t0, nullptr, nullptr, across, 0, 0, -1, 1, LineCurve(p1, p2, s0, s1), 0, nullptr);
+      ag_bld_te(t0, nullptr, nullptr, nullptr, 0, 1, -1, 1, LineCurve(p2, p3, -cut, -lo), 0, t0);
+      ag_bld_te(t0, nullptr, nullptr, nullptr, 0, 0, -1, 1, LineCurve(p3, p0, 0, 1), 0, nullptr);
+    } else {
+      // The cylinder: u closed, v the height; counter-clockwise in (u, v)
+      // runs along the bottom, up the seam s1, back along the cut, down
+      // the seam s0.
+      ag_crv_flip(across);
+      double a[2];
+      ag_domain(across, a);
+      AG_CURVE *up = LvIsoPiece(srf, s1, dir_c, lo, cut);
+      ag_ob_delete_as(&seam);
+      t0 = ag_bld_te(nullptr, nullptr, nullptr, bottom, 0, 0, -1, 1, LineCurve(p0, p3, s0, s1), 0,
+                     nullptr);
+      AG_TEDGE *t1 =
+          ag_bld_te(t0, nullptr, nullptr, up, 0, 0, -1, 1, LineCurve(p3, p2, lo, cut), 0, nullptr);
+      ag_bld_te(t0, nullptr, nullptr, across, 0, 0, -1, 1, LineCurve(p2, p1, a[0], a[1]), 0,
+                nullptr);
+      ag_bld_te(t0, nullptr, nullptr, nullptr, 0, 1, -1, 1, LineCurve(p1, p0, -cut, -lo), 0, t1);
+    }
+    AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, t0);
+    FacePtr face(ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd));
+    ASSERT_TRUE(face) << w.name;
+    // The seam's plane: through the axis and the seam's middle point.
+    double M[3], E[3], N[3];
+    const std::vector<double> mid = uv(0.5 * (lo + cut), s0);
+    ag_eval2_0(mid[0], mid[1], srf, M);
+    const double Zax[3] = {0, 0, 1};
+    ag_v_cross(Zax, M, N);
+    ag_v_unit(N, 3);
+    ag_v_copy(N, E, 3);
+    // The expected length: two arcs from the pole (lines from the bottom)
+    // up to the cut.
+    double C[3];
+    const std::vector<double> at_cut = uv(cut, s0), at_lo = uv(lo, s0);
+    ag_eval2_0(at_cut[0], at_cut[1], srf, C);
+    double B[3];
+    ag_eval2_0(at_lo[0], at_lo[1], srf, B);
+    const double each = w.sphere ? R * (M_PI / 2 + asin(C[2] / R)) : C[2] - B[2];
+    const double O[3] = {0, 0, 0};
+    AG_LIST *list = nullptr;
+    const int got = w.section ? ag_ob_plane_section(face.get(), O, N, tol, &list)
+                              : ag_ob_horizon(face.get(), E, 0, tol, &list);
+    EXPECT_EQ(got, 0) << w.name;
+    LvListPtr hold(list);
+    double A[3] = {M[0], M[1], 0}, D[3] = {0, 0, 1};
+    const LvLengths L = LvMeasure(
+        list,
+        [&](const double *X) {
+          const double rad = w.sphere ? ag_v_len(X, 3) : hypot(X[0], X[1]);
+          return fabs(rad - R) <= tol && fabs(ag_v_dot(X, N, 3)) <= tol && X[2] <= C[2] + tol;
+        },
+        w.sphere ? nullptr : A, D, tol, w.name);
+    EXPECT_NEAR(L.total, 2 * each, 10 * tol) << w.name;
+    if (!w.sphere) {
+      EXPECT_NEAR(L.on_line, each, 10 * tol) << w.name;  // the seam line once
+    }
   }
 }
