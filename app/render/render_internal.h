@@ -135,11 +135,6 @@ struct PixelSpanSetup {
 // The setup of the current object (g_FullRender's shading inputs, lights
 // and view copy), filled in place.
 void FillPixelSpanSetup(PixelSpanSetup *q);
-// Nonzero when spans may be shaded four pixels at a time: the processor
-// has AVX2 and g_SpanBatches is not 0 (tests set it to 0 to compare the
-// pixel-by-pixel path; -1, the default, and 1 leave it to the processor).
-extern int32_t g_SpanBatches;
-int32_t SpanBatchesApply(void);
 // Pixels x .. end - 1 of row y of a span of an object with batches set:
 // w, the normal N and their steps per pixel as the span stands at x.
 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths, int32_t x,
