@@ -127,6 +127,10 @@ struct PixelSpanSetup {
   // Either of the two above, on a processor that shades four pixels at
   // once (RenderSpanInBatches).
   int32_t batches;
+  // Where the spans leave pixels that passed the depth test until they
+  // are shaded (FlushSpanBatch), so that the pixels of many small spans
+  // fill the groups of four; null: each span shades its own.
+  struct SpanBatch *batch;
   int32_t width;
   double depthNear, depthScale;
   const double *headlight;
@@ -137,8 +141,27 @@ struct PixelSpanSetup {
 void FillPixelSpanSetup(PixelSpanSetup *q);
 // Pixels x .. end - 1 of row y of a span of an object with batches set:
 // w, the normal N and their steps per pixel as the span stands at x.
+// Depths are written at once; shades at once without q.batch, else when
+// it fills or is flushed.
 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths, int32_t x,
                          int32_t end, double w, double dw, const double N[3], const double dN[3]);
+
+// Pixels that passed the depth test, in the order they passed (a later
+// one at the same place is shaded later), with their rows, depths and
+// stepped normals.  Every writer of the band's colours after an object's
+// faces (the next object's edges, the transparency pass, the band's copy
+// to the picture) comes after the object's flush.
+constexpr int32_t SPAN_BATCH_MAX = 128;
+struct SpanBatch {
+  int32_t count;
+  alignas(32) int32_t x[SPAN_BATCH_MAX];
+  alignas(32) int32_t y[SPAN_BATCH_MAX];
+  alignas(32) double z[SPAN_BATCH_MAX];
+  alignas(32) double n[3][SPAN_BATCH_MAX];  // stepped, not yet unit
+  uint8_t *row[SPAN_BATCH_MAX];
+};
+// Shades the pixels q.batch holds and empties it (nothing without one).
+void FlushSpanBatch(const PixelSpanSetup &q);
 // RenderTriangle with the current object's setup made already.
 void RenderTriangleWith(const PixelSpanSetup &q, const struct RenderVertex *a, const struct RenderVertex *b,
                         const struct RenderVertex *c);

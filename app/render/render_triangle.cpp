@@ -469,6 +469,7 @@ void FillPixelSpanSetup(PixelSpanSetup *qp) {
   q.spotPairs = SpotPixelPairsApply();
   if (q.spotPairs) MakeSpotPairInputs(&q.spot);
   q.batches = (q.diffuseHeadlight || q.spotPairs) && SpanBatchesApply();
+  q.batch = NULL;
   for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
   if (q.diffuseHeadlight) {
     const double *A = RenderAmbientFractions();

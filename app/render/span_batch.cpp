@@ -26,16 +26,6 @@ int32_t SpanBatchesApply(void) {
 
 namespace {
 
-// The pixels of one span past the depth test, waiting for their shade.
-// Room for a group of four past the flush point.
-constexpr int32_t SPAN_BATCH_MAX = 64;
-struct SpanBatch {
-  int32_t count;
-  alignas(32) int32_t x[SPAN_BATCH_MAX];
-  alignas(32) double z[SPAN_BATCH_MAX];
-  alignas(32) double n[3][SPAN_BATCH_MAX];  // stepped, not yet unit
-};
-
 // d held to -1 .. 1 as CosOf holds it (a NaN stays).
 ZT_SPAN_AVX2 inline __m256d Clamp1x4(__m256d d) {
   const __m256d lo = _mm256_set1_pd(-1.0), hi = _mm256_set1_pd(1.0);
@@ -57,7 +47,7 @@ ZT_SPAN_AVX2 inline __m256d Unit4(__m256d c, __m256d tiny, __m256d scaled, __m25
 ZT_SPAN_AVX2 inline __m256d Set4(__m128d pair) { return _mm256_broadcast_pd(&pair); }
 
 // The headlight's diffuse shade of four unit normals (ShadeHeadlightDiffuse).
-ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, uint8_t *pixels, const int32_t *xs, int32_t lanes,
+ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, const SpanBatch &b, int32_t first, int32_t lanes,
                                   __m256d n0, __m256d n1, __m256d n2) {
   const double *D = q.headlight;
   __m256d I = Clamp1x4(Dot3x4(n0, n1, n2, _mm256_set1_pd(D[0]), _mm256_set1_pd(D[1]), _mm256_set1_pd(D[2])));
@@ -72,18 +62,20 @@ ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, uint8_t *pixels, cons
     _mm_store_si128((__m128i *)out[c], _mm_min_epi32(_mm_max_epi32(r, lo), hi));
   }
   for (int32_t i = 0; i < lanes; ++i) {
-    uint8_t *o = pixels + 3 * (size_t)xs[i];
+    uint8_t *o = b.row[first + i] + 3 * (size_t)b.x[first + i];
     o[0] = (uint8_t)out[2][i], o[1] = (uint8_t)out[1][i], o[2] = (uint8_t)out[0][i];
   }
 }
 
-// One spotlight's shade of four pixels of row y (ShadeSpotPixelsWith).
-ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, uint8_t *pixels, const int32_t *xs, int32_t y, int32_t lanes,
-                             __m256d z, __m256d n0, __m256d n1, __m256d n2) {
+// One spotlight's shade of four pixels (ShadeSpotPixelsWith).
+ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_t first, int32_t lanes, __m256d z,
+                             __m256d n0, __m256d n1, __m256d n2) {
   const LightRecord *L = (const LightRecord *)g_FullRender.lights.data;
   const __m256d upp = Set4(s.unitsPerPixel);
-  __m256d xv = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128((const __m128i *)xs)), Set4(s.centreX)), upp);
-  __m256d yv = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd((double)y), Set4(s.centreY)), upp);
+  const __m256d px = _mm256_cvtepi32_pd(_mm_load_si128((const __m128i *)(b.x + first)));
+  const __m256d py = _mm256_cvtepi32_pd(_mm_load_si128((const __m128i *)(b.y + first)));
+  __m256d xv = _mm256_mul_pd(_mm256_sub_pd(px, Set4(s.centreX)), upp);
+  __m256d yv = _mm256_mul_pd(_mm256_sub_pd(py, Set4(s.centreY)), upp);
   if (s.perspective) xv = _mm256_mul_pd(xv, z), yv = _mm256_mul_pd(yv, z);
   __m256d P[3], Ld[3];
   for (int k = 0; k < 3; ++k) {
@@ -147,16 +139,16 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, uint8_t *pixels, const int
     }
   }
   for (int32_t i = 0; i < lanes; ++i) {
-    uint8_t *o = pixels + 3 * (size_t)xs[i];
+    uint8_t *o = b.row[first + i] + 3 * (size_t)b.x[first + i];
     o[0] = (uint8_t)out[2][i], o[1] = (uint8_t)out[1][i], o[2] = (uint8_t)out[0][i];
   }
 }
 
 // The batch's unit normals (UnitOrZero with the span's 1 / |n|) and shades.
-ZT_SPAN_AVX2 void ShadeBatch(const PixelSpanSetup &q, uint8_t *pixels, int32_t y, SpanBatch &b) {
+ZT_SPAN_AVX2 void ShadeBatch(const PixelSpanSetup &q, SpanBatch &b) {
   // Lanes past the count repeat the first pixel (worked and dropped).
   for (int32_t i = b.count; i % 4; ++i) {
-    b.x[i] = b.x[0], b.z[i] = b.z[0];
+    b.x[i] = b.x[0], b.y[i] = b.y[0], b.z[i] = b.z[0], b.row[i] = b.row[0];
     for (int k = 0; k < 3; ++k) b.n[k][i] = b.n[k][0];
   }
   const __m256d sign = _mm256_set1_pd(-0.0), tol = _mm256_set1_pd(VEC_ZERO_TOL), one = _mm256_set1_pd(1.0),
@@ -171,20 +163,25 @@ ZT_SPAN_AVX2 void ShadeBatch(const PixelSpanSetup &q, uint8_t *pixels, int32_t y
     const __m256d scaled = _mm256_cmp_pd(l2, minSq, _CMP_GE_OQ);
     const int32_t lanes = b.count - i < 4 ? b.count - i : 4;
     if (q.diffuseHeadlight)
-      ShadeHeadlight4(q, pixels, b.x + i, lanes, Unit4(N0, tiny, scaled, k), Unit4(N1, tiny, scaled, k), Unit4(N2, tiny, scaled, k));
+      ShadeHeadlight4(q, b, i, lanes, Unit4(N0, tiny, scaled, k), Unit4(N1, tiny, scaled, k), Unit4(N2, tiny, scaled, k));
     else
-      ShadeSpot4(q.spot, pixels, b.x + i, y, lanes, _mm256_load_pd(b.z + i), Unit4(N0, tiny, scaled, k), Unit4(N1, tiny, scaled, k), Unit4(N2, tiny, scaled, k));
+      ShadeSpot4(q.spot, b, i, lanes, _mm256_load_pd(b.z + i), Unit4(N0, tiny, scaled, k), Unit4(N1, tiny, scaled, k), Unit4(N2, tiny, scaled, k));
   }
   b.count = 0;
 }
 
 }  // namespace
 
+void FlushSpanBatch(const PixelSpanSetup &q) {
+  if (q.batch && q.batch->count) ShadeBatch(q, *q.batch);
+}
+
 ZT_SPAN_AVX2 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
                                       int32_t x, int32_t end, double w, double dw, const double N[3],
                                       const double dN[3]) {
-  SpanBatch b;
-  b.count = 0;
+  SpanBatch own;
+  own.count = 0;
+  SpanBatch &b = q.batch ? *q.batch : own;
   double n0 = N[0], n1 = N[1], n2 = N[2];
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), nearest = _mm256_set1_pd(q.depthNear),
                 scale = _mm256_set1_pd(q.depthScale), top = _mm256_set1_pd(RENDER_DEPTH_STEPS_MAX);
@@ -212,11 +209,12 @@ ZT_SPAN_AVX2 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_
       const bool pass = bv < depths[xi];
       depths[xi] = pass ? bv : depths[xi];
       const int32_t j = b.count;
-      b.x[j] = xi, b.z[j] = zs[i], b.n[0][j] = a[i], b.n[1][j] = c[i], b.n[2][j] = d[i];
+      b.x[j] = xi, b.y[j] = y, b.row[j] = pixels, b.z[j] = zs[i];
+      b.n[0][j] = a[i], b.n[1][j] = c[i], b.n[2][j] = d[i];
       b.count += pass;
     }
     x += lanes;
-    if (b.count > SPAN_BATCH_MAX - 4) ShadeBatch(q, pixels, y, b);
+    if (b.count > SPAN_BATCH_MAX - 4) ShadeBatch(q, b);
   }
-  if (b.count) ShadeBatch(q, pixels, y, b);
+  if (&b == &own && b.count) ShadeBatch(q, b);
 }

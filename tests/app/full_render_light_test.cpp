@@ -343,12 +343,14 @@ TEST_F(FullRenderLightTest, SpansShadedFourAtATimeKeepEveryByte) {
       EXPECT_EQ(g_Spans.mismatched, 0) << light << " of " << g_Spans.spans;
     }
   }
+  // The planes' edges drawn over the faces before them, the sphere's
+  // under its own.
   const double c[3] = {1, -1, 3};
   Add(SphereMesh(c, 3, 24));
   for (int32_t skip : {0, 1})
     for (int32_t aa : {0, 1})
       for (Viewport *vp : {top_, persp_}) {
-        SkipBackFaces = skip, AntiAliasLevel = aa;
+        SkipBackFaces = skip, AntiAliasLevel = aa, RenderEdgesOn = skip;
         g_SpanBatches = 0;
         const Picture one = Render(vp);
         g_SpanBatches = 1;
