@@ -353,6 +353,7 @@ TEST(Dispatch, SplineCurveTangentContinuityAtItsKnots) {
        NAN, 0},
       {"triple knot, straight legs", 3, {{0, 0}, {1, 0.5}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}},
        poly, NAN, 1},
+      {"simple knot, stop, cusp", 1, {{0, 0}, {1, 0}, {2, 1}, {1, 0}, {0, -1}}, poly, NAN, 0},
       {"double knot, stop, right angle", 2, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}, poly,
        90, 0},
       {"double knot, stop, 45 degrees", 2,

@@ -50,10 +50,16 @@ void ag_bld_off(AG_XSS_HEADER *h, AG_ZERO_FN fn, void *data, int refine, int *st
 int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status);
 /* The level curves of fn on the face, traced on its surface within tol / 4
  * (ag_bld_off) and clipped to the face (ag_x_crv_face), reversed on a
- * flipped face, appended to *out as a ring of trimmed-edge records; a
- * curve lying within tol along a seam of the face (an edge whose twin
- * bounds the same face) is kept whole, except for plane sections, which
- * take the seam as an in-plane edge.  0;
+ * flipped face, appended to *out as a ring of trimmed-edge records.  The
+ * stretches of a curve lying within tol along the face's loops, which the
+ * clipping leaves out, are kept: along a seam of the face (an edge whose
+ * twin bounds the same face) once, although the tracer gives them on both
+ * sides of the seam; along any other edge as well.  Plane sections keep
+ * none of them: they take those edges as in-plane edges.  Inside a shell
+ * walked by ag_ob_level_crvs a stretch along an edge shared with another
+ * face of it is kept by one face: this one where the faces meet at a
+ * crease (there only this face's function vanishes), else the one whose
+ * trimmed edge holds the 3D curve.  0;
  * -1 bad arguments or no memory; AG_LEVEL_CANCELLED on a cancel (nothing
  * appended). */
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);
