@@ -156,6 +156,10 @@ int ag_bs_pair_g1(AG_SPLINE *a, AG_SPLINE *b) {
   double Ta[AG_BS_PRED_STACK_DIM], Tb[AG_BS_PRED_STACK_DIM];
   if (ag_bs_end_pt_eval(a, 1, Pa) != 0 || ag_bs_end_pt_eval(b, 0, Pb) != 0) return 0;
   if (ag_v_dist2(Pa, Pb, d) >= AG_CRV_PT_TOL2) return 0;
+  // Clamped ends: the end legs of the control polygons, unless a leg has
+  // no length (a doubled end point), where the tangents are evaluated
+  // (ag_tan_degen goes on along the polygon).
+  bool legs = false;
   if (ag_bs_end_clamped(a, 1) && ag_bs_end_clamped(b, 0)) {
     const AG_CNODE *xa = ag_bs_last_node(a), *xb = b->node0;
     if (!xa || !xa->prev || !xb || !xb->next) return 0;
@@ -164,11 +168,11 @@ int ag_bs_pair_g1(AG_SPLINE *a, AG_SPLINE *b) {
     ag_v_sub(Pa, Q, Ta, d);
     if (!ag_cp_euc(b, xb->Pw, Pb) || !ag_cp_euc(b, xb->next->Pw, Q)) return 0;
     ag_v_sub(Q, Pb, Tb, d);
-    ag_v_unit(Ta, d);
-    ag_v_unit(Tb, d);
-  } else if (ag_eval1_tan_left(ag_bs_t1(a), a, Ta) < 0 || ag_eval1_tan(ag_bs_t0(b), b, Tb) < 0) {
-    return 0;
+    legs = ag_v_unit(Ta, d) && ag_v_unit(Tb, d);
   }
+  if (!legs &&
+      (ag_eval1_tan_left(ag_bs_t1(a), a, Ta) < 0 || ag_eval1_tan(ag_bs_t0(b), b, Tb) < 0))
+    return 0;
   return ag_v_dot(Ta, Tb, d) >= ag_cos_ang_tol ? 1 : 0;
 }
 

@@ -201,6 +201,21 @@ TEST(SplinePredicates, SameGeometryAndJoins) {
   SplinePtr r(MakeClamped(2, 2, {2, 0, 3, 1, 4, 0}));
   EXPECT_EQ(ag_bs_pair_g1(p.get(), q.get()), 1);
   EXPECT_EQ(ag_bs_pair_g1(p.get(), r.get()), 0);
+  // Cubic pieces whose end points are doubled (the curve stops at the
+  // joint): the tangents run on along the polygons, the way the curve
+  // arrives and the way it leaves.
+  struct Stop {
+    const char *name;
+    std::vector<double> b;
+    int g1;
+  } stops[] = {{"straight on", {2, 0, 2, 0, 3, 0, 4, 1}, 1},
+               {"right angle", {2, 0, 2, 0, 2, 1, 2, 2}, 0},
+               {"back again", {2, 0, 2, 0, 1, 0, 0, 0}, 0}};
+  SplinePtr in(MakeClamped(2, 3, {0, 0, 1, 0, 2, 0, 2, 0}));
+  for (const Stop &s : stops) {
+    SplinePtr out(MakeClamped(2, 3, s.b));
+    EXPECT_EQ(ag_bs_pair_g1(in.get(), out.get()), s.g1) << s.name;
+  }
   EXPECT_EQ(ag_bs_legs_agree(p.get(), q.get()), 1);
   SplinePtr towards(MakeClamped(2, 2, {4, 0, 3, 0, 2, 0}));
   EXPECT_EQ(ag_bs_legs_agree(p.get(), towards.get()), 0);
