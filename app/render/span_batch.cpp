@@ -92,7 +92,6 @@ ZT_SPAN_AVX2 void ShadowFractions4(const SpotPairInputs &s, const LightRecord *L
   const __m128i t = _mm256_cvttpd_epi32(
       _mm256_min_pd(_mm256_max_pd(tt, _mm256_set1_pd((double)INT16_MIN)), _mm256_set1_pd((double)INT16_MAX)));
   const int32_t inside = _mm256_movemask_pd(inMap) & tested;
-  const __m128i zero = _mm_setzero_si128();
   const int32_t allLit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(1), t))) & inside & ~nan;
   int32_t lit4 = allLit, open = inside & ~allLit;
   if (s.tiles && (open & ~nan)) {
@@ -100,8 +99,13 @@ ZT_SPAN_AVX2 void ShadowFractions4(const SpotPairInputs &s, const LightRecord *L
     const __m128i tile = _mm_add_epi32(_mm_mullo_epi32(_mm_srai_epi32(iy, SHADOW_TILE_SHIFT), _mm_set1_epi32(ShadowTilesPerRow(view->zWidth))),
                                        _mm_srai_epi32(ix, SHADOW_TILE_SHIFT));
     const int32_t gathered = open & ~nan;
-    const __m128i mask = _mm_setr_epi32(gathered & 1 ? -1 : 0, gathered & 2 ? -1 : 0, gathered & 4 ? -1 : 0, gathered & 8 ? -1 : 0);
-    const __m128i bounds = _mm_mask_i32gather_epi32(zero, (const int *)s.tiles, tile, mask, 4);
+    // Four loads of the lanes asked for (a gather waits longer here).
+    alignas(16) int32_t at[4];
+    alignas(16) uint32_t got[4] = {0, 0, 0, 0};
+    _mm_store_si128((__m128i *)at, tile);
+    for (int32_t i = 0; i < 4; ++i)
+      if (gathered >> i & 1) memcpy(&got[i], s.tiles + 2 * (size_t)at[i], sizeof got[i]);
+    const __m128i bounds = _mm_load_si128((const __m128i *)got);
     const __m128i least = _mm_and_si128(bounds, _mm_set1_epi32(0xFFFF)), greatest = _mm_srli_epi32(bounds, 16);
     const int32_t under = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_add_epi32(least, _mm_set1_epi32(1)), t))) & gathered;
     const int32_t over = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(t, greatest))) & gathered;
