@@ -27,11 +27,15 @@ struct TriangleTarget {
   // The current object's span setup when made already; null: each
   // polygon makes its own.
   const PixelSpanSetup *setup;
+  // Whether spans read texture coordinates (the object has a texture or
+  // bump map); without, edges and spans leave them unstepped.
+  bool mapped;
 };
 
 TriangleTarget RenderTarget(const PixelSpanSetup *setup = NULL) {
   const FullRenderState &r = g_FullRender;
-  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false, setup};
+  const bool mapped = setup ? setup->mapped != 0 : r.shading.texture || r.shading.bump;
+  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false, setup, mapped};
 }
 
 bool Perspective(const TriangleTarget &t) { return t.vp->projection == PROJECTION_PERSPECTIVE; }
@@ -165,16 +169,21 @@ void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex
   if (!Perspective(t)) {
     s->z = from->depth;
     s->dz = (to->depth - from->depth) * r;
-    s->u = from->u, s->v = from->v;
-    s->du = (to->u - from->u) * r;
-    s->dv = (to->v - from->v) * r;
+    if (t.mapped) {
+      s->u = from->u, s->v = from->v;
+      s->du = (to->u - from->u) * r;
+      s->dv = (to->v - from->v) * r;
+    }
   } else {
     s->z = wFrom;
     s->dz = (wTo - s->z) * r;
-    s->u = from->u * s->z, s->v = from->v * s->z;
-    s->du = (to->u * wTo - s->u) * r;
-    s->dv = (to->v * wTo - s->v) * r;
+    if (t.mapped) {
+      s->u = from->u * s->z, s->v = from->v * s->z;
+      s->du = (to->u * wTo - s->u) * r;
+      s->dv = (to->v * wTo - s->v) * r;
+    }
   }
+  if (!t.mapped) s->u = s->v = s->du = s->dv = 0.0;
   for (int k = 0; k < 3; ++k) {
     s->normal[k] = from->normal[k];
     s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
@@ -184,6 +193,16 @@ void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex
 void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
   const bool persp = Perspective(t);
   SetupEdgeWith(t, s, from, to, persp ? Reciprocal(from->depth) : 0.0, persp ? Reciprocal(to->depth) : 0.0);
+}
+
+// SetupEdgeWith in perspective for a shadow map, whose rows read only x
+// and the reciprocal depth: the same numbers for those, nothing else.
+void SetupDepthEdge(ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to, double wFrom, double wTo) {
+  const double r = Reciprocal(to->y - from->y);
+  s->x = from->x;
+  s->dx = (to->x - from->x) * r;
+  s->z = wFrom;
+  s->dz = (wTo - s->z) * r;
 }
 
 // One row of a shadow map: the nearest depth per column.
@@ -346,7 +365,8 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
     if (v[i]->y < v[start]->y) start = i;
     if (v[i]->y > endRow) endRow = v[i]->y;
   }
-  if (endRow < t.ystart || v[start]->y > t.yend) return;
+  // Outside the rows, or every corner on one row: no row is filled.
+  if (endRow < t.ystart || v[start]->y > t.yend || endRow == v[start]->y) return;
   // The corners before and after a corner, round the polygon.
   const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
   const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
@@ -359,7 +379,8 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
     // An edge within one row steps no row: it is never read.
     if (v[to]->y == v[from]->y) return;
-    if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
+    if (t.shadow && kept) SetupDepthEdge(e, v[from], v[to], wLocal[from], wLocal[to]);
+    else if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
     else SetupEdge(t, e, v[from], v[to]);
   };
   int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
@@ -383,8 +404,21 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
         if (t.shadow) ShadowSpan(t, y, l, rr);
         else RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
       }
-      StepScanState(&e1);
-      StepScanState(&e2);
+      if (t.shadow) {
+        // A shadow row reads only x and the depth.
+        e1.x += e1.dx, e1.z += e1.dz;
+        e2.x += e2.dx, e2.z += e2.dz;
+      } else if (t.mapped) {
+        StepScanState(&e1);
+        StepScanState(&e2);
+      } else {
+        // Texture coordinates stay unread (and zero).
+        ScanEdgeState *edges[2] = {&e1, &e2};
+        for (ScanEdgeState *e : edges) {
+          e->x += e->dx, e->z += e->dz;
+          for (int k = 0; k < 3; ++k) e->normal[k] += e->dnormal[k];
+        }
+      }
     }
     if (stop >= endRow) return;
     const double y1 = v[n1]->y, y2 = v[n2]->y;
@@ -563,6 +597,6 @@ void SetShadowTarget(const Viewport *view) { s_ShadowTarget = view; }
 void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
   const Viewport *view = s_ShadowTarget;
   if (!view || !view->zBuffer) return;
-  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true, NULL};
+  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true, NULL, false};
   Triangle(t, a, b, c);
 }
