@@ -27,15 +27,11 @@ struct TriangleTarget {
   // The current object's span setup when made already; null: each
   // polygon makes its own.
   const PixelSpanSetup *setup;
-  // Whether spans read texture coordinates (the object has a texture or
-  // bump map); without, edges and spans leave them unstepped.
-  bool mapped;
 };
 
 TriangleTarget RenderTarget(const PixelSpanSetup *setup = NULL) {
   const FullRenderState &r = g_FullRender;
-  const bool mapped = setup ? setup->mapped != 0 : r.shading.texture || r.shading.bump;
-  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false, setup, mapped};
+  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false, setup};
 }
 
 bool Perspective(const TriangleTarget &t) { return t.vp->projection == PROJECTION_PERSPECTIVE; }
@@ -161,7 +157,7 @@ int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n,
 // One edge's start and steps per row.  In perspective z, u and v step
 // divided by the depth: wFrom and wTo are the corners' reciprocal depths
 // (not read in a parallel view).
-void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
+__attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
                    double wFrom, double wTo) {
   const double r = Reciprocal(to->y - from->y);
   s->x = from->x;
@@ -169,21 +165,16 @@ void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex
   if (!Perspective(t)) {
     s->z = from->depth;
     s->dz = (to->depth - from->depth) * r;
-    if (t.mapped) {
-      s->u = from->u, s->v = from->v;
-      s->du = (to->u - from->u) * r;
-      s->dv = (to->v - from->v) * r;
-    }
+    s->u = from->u, s->v = from->v;
+    s->du = (to->u - from->u) * r;
+    s->dv = (to->v - from->v) * r;
   } else {
     s->z = wFrom;
     s->dz = (wTo - s->z) * r;
-    if (t.mapped) {
-      s->u = from->u * s->z, s->v = from->v * s->z;
-      s->du = (to->u * wTo - s->u) * r;
-      s->dv = (to->v * wTo - s->v) * r;
-    }
+    s->u = from->u * s->z, s->v = from->v * s->z;
+    s->du = (to->u * wTo - s->u) * r;
+    s->dv = (to->v * wTo - s->v) * r;
   }
-  if (!t.mapped) s->u = s->v = s->du = s->dv = 0.0;
   for (int k = 0; k < 3; ++k) {
     s->normal[k] = from->normal[k];
     s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
@@ -401,23 +392,23 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
     for (; y < stop; ++y) {
       if (y >= t.ystart && y <= t.yend) {
         const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
-        if (t.shadow) ShadowSpan(t, y, l, rr);
-        else RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        if (t.shadow) {
+          ShadowSpan(t, y, l, rr);
+        } else {
+          // A row of small triangles is often empty or off the picture:
+          // RenderSpan's first test, made here.
+          const int32_t xs = RoundToInt(l->x), xe = RoundToInt(rr->x);
+          if (xe > xs && xe > 0 && xs < setup->width)
+            RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        }
       }
       if (t.shadow) {
         // A shadow row reads only x and the depth.
         e1.x += e1.dx, e1.z += e1.dz;
         e2.x += e2.dx, e2.z += e2.dz;
-      } else if (t.mapped) {
+      } else {
         StepScanState(&e1);
         StepScanState(&e2);
-      } else {
-        // Texture coordinates stay unread (and zero).
-        ScanEdgeState *edges[2] = {&e1, &e2};
-        for (ScanEdgeState *e : edges) {
-          e->x += e->dx, e->z += e->dz;
-          for (int k = 0; k < 3; ++k) e->normal[k] += e->dnormal[k];
-        }
       }
     }
     if (stop >= endRow) return;
@@ -597,6 +588,6 @@ void SetShadowTarget(const Viewport *view) { s_ShadowTarget = view; }
 void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
   const Viewport *view = s_ShadowTarget;
   if (!view || !view->zBuffer) return;
-  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true, NULL, false};
+  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true, NULL};
   Triangle(t, a, b, c);
 }
