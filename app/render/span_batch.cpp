@@ -67,6 +67,62 @@ ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, const SpanBatch &b, i
   }
 }
 
+// FilteredShadowAt of the lanes set in tested (each w > 0, or 0), 1 in the others:
+// the map's edge, a test depth of 0 or less and the tiles' least and
+// greatest depths decided four at a time; the texels counted one lane at
+// a time where the tile cannot tell (or the test depth is not a number).
+ZT_SPAN_AVX2 __m256d ShadowFractions4(const SpotPairInputs &s, const LightRecord *L, int32_t tested, const double *ws,
+                                      const double *sxs, const double *sys) {
+  const Viewport *view = &L->lightView;
+  const __m256d w = _mm256_load_pd(ws), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d ax = _mm256_add_pd(_mm256_load_pd(sxs), half), ay = _mm256_add_pd(_mm256_load_pd(sys), half);
+  const __m256d inMap =
+      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(w, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                  _mm256_and_pd(_mm256_cmp_pd(ax, one, _CMP_GE_OQ),
+                                                _mm256_cmp_pd(ax, _mm256_set1_pd(view->zWidth - 1.0), _CMP_LT_OQ))),
+                    _mm256_and_pd(_mm256_cmp_pd(ay, one, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(ay, _mm256_set1_pd(view->zHeight - 1.0), _CMP_LT_OQ)));
+  // ShadowTestDepth: truncated, less SHADOW_TEST_STEPS, held to 16 bits.
+  const __m256d tt = _mm256_sub_pd(
+      _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(w, _mm256_set1_pd(ShadowOffset)), _mm256_set1_pd(L->depthNear)),
+                                    _mm256_set1_pd(L->depthScale)),
+                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+      _mm256_set1_pd((double)SHADOW_TEST_STEPS));
+  const int32_t nan = _mm256_movemask_pd(_mm256_cmp_pd(tt, tt, _CMP_UNORD_Q));
+  const __m128i t = _mm256_cvttpd_epi32(
+      _mm256_min_pd(_mm256_max_pd(tt, _mm256_set1_pd((double)INT16_MIN)), _mm256_set1_pd((double)INT16_MAX)));
+  const int32_t inside = _mm256_movemask_pd(inMap) & tested;
+  const int32_t allLit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(1), t))) & inside & ~nan;
+  int32_t lit4 = allLit, open = inside & ~allLit;
+  if (s.tiles && (open & ~nan)) {
+    const __m128i ix = _mm256_cvttpd_epi32(ax), iy = _mm256_cvttpd_epi32(ay);
+    const __m128i tile = _mm_add_epi32(_mm_mullo_epi32(_mm_srai_epi32(iy, SHADOW_TILE_SHIFT), _mm_set1_epi32(ShadowTilesPerRow(view->zWidth))),
+                                       _mm_srai_epi32(ix, SHADOW_TILE_SHIFT));
+    const int32_t gathered = open & ~nan;
+    // Four loads of the lanes asked for (a gather waits longer here), put
+    // together in registers.
+    alignas(16) int32_t at[4];
+    _mm_store_si128((__m128i *)at, tile);
+    const auto bound = [&](int32_t i) {
+      uint32_t v = 0;
+      if (gathered >> i & 1) memcpy(&v, s.tiles + 2 * (size_t)at[i], sizeof v);
+      return (int)v;
+    };
+    const __m128i bounds = _mm_setr_epi32(bound(0), bound(1), bound(2), bound(3));
+    const __m128i least = _mm_and_si128(bounds, _mm_set1_epi32(0xFFFF)), greatest = _mm_srli_epi32(bounds, 16);
+    const int32_t under = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_add_epi32(least, _mm_set1_epi32(1)), t))) & gathered;
+    const int32_t over = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(t, greatest))) & gathered;
+    lit4 |= under;
+    open &= ~(under | over);
+  }
+  const auto fraction = [&](int32_t i) {
+    if (!(tested >> i & 1)) return 1.0;
+    if (open >> i & 1) return FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale, s.tiles);
+    return lit4 >> i & 1 ? 1.0 : 0.0;
+  };
+  return _mm256_setr_pd(fraction(0), fraction(1), fraction(2), fraction(3));
+}
+
 // One spotlight's shade of four pixels (ShadeSpotPixelsWith).
 ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_t first, int32_t lanes, __m256d z,
                              __m256d n0, __m256d n1, __m256d n2) {
@@ -112,7 +168,7 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
     const int32_t tested = s.maps ? insideBits & _mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_NEQ_UQ)) : 0;
     if (tested) {
       // Each shadow fraction alone; 1 (f unchanged) where none is read.
-      alignas(32) double ws[4], sxs[4], sys[4], lit[4] = {1.0, 1.0, 1.0, 1.0};
+      alignas(32) double ws[4], sxs[4], sys[4];
       const __m256d w = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.depthRow[0]), Set4(s.depthRow[1]), Set4(s.depthRow[2])),
                                       Set4(s.depthRow[3]));
       const __m256d dx = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.xRow[0]), Set4(s.xRow[1]), Set4(s.xRow[2])),
@@ -123,11 +179,7 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
       _mm256_store_pd(ws, w);
       _mm256_store_pd(sxs, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX)));
       _mm256_store_pd(sys, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY)));
-      for (int32_t i = 0; i < lanes; ++i)
-        if (tested >> i & 1)
-          lit[i] = ws[i] > 0.0 ? FilteredShadowAt(ws[i], sxs[i], sys[i], &L->lightView, L->depthNear, L->depthScale, s.tiles)
-                               : 0.0;
-      f = _mm256_mul_pd(f, _mm256_load_pd(lit));
+      f = _mm256_mul_pd(f, ShadowFractions4(s, L, tested, ws, sxs, sys));
     }
     const __m256d dd = _mm256_mul_pd(d, f), half = _mm256_set1_pd(0.5);
     const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi32(255);
@@ -189,12 +241,14 @@ ZT_SPAN_AVX2 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_
     const int32_t lanes = end - x < 4 ? end - x : 4;
     // Four pixels' depths and normals by the span's running sums (steps
     // past the span's end are never read).
-    alignas(32) double ws[4], a[4], c[4], d[4];
+    // (The depths go into the vector from registers: four stores read
+    // back as one load would wait for the stores.)
+    double ws[4], a[4], c[4], d[4];
     for (int i = 0; i < 4; ++i) {
       ws[i] = w, a[i] = n0, c[i] = n1, d[i] = n2;
       w += dw, n0 += dN[0], n1 += dN[1], n2 += dN[2];
     }
-    const __m256d ww = _mm256_load_pd(ws);
+    const __m256d ww = _mm256_setr_pd(ws[0], ws[1], ws[2], ws[3]);
     const __m256d z = q.persp ? _mm256_andnot_pd(_mm256_cmp_pd(ww, zero, _CMP_EQ_OQ), _mm256_div_pd(one, ww)) : ww;
     // DepthStepsOf: held to 0 .. RENDER_DEPTH_STEPS_MAX (a NaN becomes
     // 0), then truncated.
