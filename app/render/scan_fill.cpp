@@ -745,6 +745,75 @@ struct FastRows<Avx512Kernel> {
 };
 #endif
 
+#if defined(__SSE2__)
+// ---- Triangles of a few rows, filled in ScanFillTriangle itself. ----
+
+// One pixel: the depth test and both writes without a branch.
+static inline void SpanPixel(uint8_t *p, uint16_t *d, uint32_t c, uint32_t z) {
+  const uint16_t z16 = (uint16_t)(z >> FIXED_SHIFT), old = *d;
+  const bool pass = z16 <= old;
+  *d = pass ? z16 : old;
+  *p = pass ? (uint8_t)(c >> FIXED_SHIFT) : *p;
+}
+
+// Row y between the edges a and b, every check made.  Most rows of a
+// mesh's smallest faces are empty or one or two pixels long: an empty
+// row costs no reciprocal and a one-pixel row no steps (its only pixel
+// takes the left end's values).
+static inline void FewRowSpan(const FillBuffers &buf, int32_t y, const FixedEdge &a, const FixedEdge &b) {
+  if ((uint32_t)y >= (uint32_t)buf.height) return;
+  const bool aLeft = a.x <= b.x;
+  const FixedEdge &l = aLeft ? a : b, &r = aLeft ? b : a;
+  const int32_t xs = FixedRound(l.x), xe = FixedRound(r.x), n = xe - xs;
+  if (n <= 0 || xs < 0 || xe > buf.width) return;
+  uint8_t *p = buf.rows[y] + xs;
+  uint16_t *d = buf.depth + (size_t)y * buf.depthWidth + xs;
+  SpanSetup s;
+  s.xs = xs;
+  s.n = n;
+  s.c = (uint32_t)l.c + FIXED_HALF;
+  s.z = (uint32_t)l.z + FIXED_HALF;
+  if (n == 1) {
+    SpanPixel(p, d, s.c, s.z);
+    return;
+  }
+  const int32_t rn = FastReciprocal(n);
+  s.dc = (uint32_t)FixedStep(rn, (int64_t)r.c - l.c);
+  s.dz = (uint32_t)FixedStep(rn, (int64_t)r.z - l.z);
+  if (n == 2) {
+    SpanPixel(p, d, s.c, s.z);
+    SpanPixel(p + 1, d + 1, s.c + s.dc, s.z + s.dz);
+    return;
+  }
+  VectorSpan(p, d, s, buf.width - xs);
+}
+
+// The corners' rows as ScanFillTriangle's contract orders them; an edge
+// with no rows is never set up.
+static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                   const ScanVertex *bot) {
+  FixedEdge lng, upper, lower;
+  SetupFixedEdge(&lng, top, bot);
+  int32_t y = top->y;
+  if (y < mid->y) {
+    SetupFixedEdge(&upper, top, mid);
+    for (; y < mid->y; ++y) {
+      FewRowSpan(buf, y, lng, upper);
+      StepFixedEdge(&lng);
+      StepFixedEdge(&upper);
+    }
+  }
+  if (y < bot->y) {
+    SetupFixedEdge(&lower, mid, bot);
+    for (; y < bot->y; ++y) {
+      FewRowSpan(buf, y, lng, lower);
+      StepFixedEdge(&lng);
+      StepFixedEdge(&lower);
+    }
+  }
+}
+#endif
+
 // ---- One triangle and one polygon function per kernel. ----
 
 static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
@@ -853,8 +922,11 @@ int32_t SetScanFillPath(int32_t path) {
 int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); }
 
 // Triangles of at most this many rows are filled here, row by row with
-// the eight-pixel kernel, whatever the path: a mesh's smallest faces cost
-// less so than through the call into a wider path and its set-up.
+// every check (FewRowSpan), whatever the vector path: a mesh's smallest
+// faces cost less so than through the call into a wider path and its
+// set-up.  Their corners are ordered by branches: a mesh drawn again and again gives
+// the same orders, which the processor learns, and the selects that
+// OrderCorners uses would hold back everything after them.
 constexpr int32_t SCAN_FEW_ROWS = 8;
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
@@ -862,11 +934,25 @@ void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex
   if (!TakeFillBuffers(&buf)) return;
   const FillPath *f = CurrentFillPath();
 #if defined(__SSE2__)
-  const int32_t lo = a->y < b->y ? (a->y < c->y ? a->y : c->y) : (b->y < c->y ? b->y : c->y);
-  const int32_t hi = a->y > b->y ? (a->y > c->y ? a->y : c->y) : (b->y > c->y ? b->y : c->y);
-  if ((int64_t)hi - lo <= SCAN_FEW_ROWS && f != &s_FillPaths[SCAN_FILL_SCALAR]) {
-    TriangleRows<Sse2Kernel>(buf, a, b, c);
-    return;
+  if (f != &s_FillPaths[SCAN_FILL_SCALAR]) {
+    const ScanVertex *top, *mid, *bot;
+    if (a->y <= b->y && a->y <= c->y) {
+      top = a;
+      mid = c->y < b->y ? c : b;
+      bot = c->y < b->y ? b : c;
+    } else if (b->y <= c->y) {
+      top = b;
+      mid = c->y < a->y ? c : a;
+      bot = c->y < a->y ? a : c;
+    } else {
+      top = c;
+      mid = b->y < a->y ? b : a;
+      bot = b->y < a->y ? a : b;
+    }
+    if ((int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
+      FewRowsTriangle(buf, top, mid, bot);
+      return;
+    }
   }
 #endif
   if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
