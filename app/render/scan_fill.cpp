@@ -786,16 +786,17 @@ static inline void SpanPixel(uint8_t *p, uint16_t *d, uint32_t c, uint32_t z) {
   *p = pass ? (uint8_t)(c >> FIXED_SHIFT) : *p;
 }
 
-// Row y between the edges a and b, every check made.  Most rows of a
-// mesh's smallest faces are empty or one or two pixels long: an empty
-// row costs no reciprocal and a one-pixel row no steps (its only pixel
-// takes the left end's values).
+// Row y between the edges a and b, with every check when checked is
+// set.  Most rows of a mesh's smallest faces are empty or one or two
+// pixels long: an empty row costs no reciprocal and a one-pixel row no
+// steps (its only pixel takes the left end's values).
+template <bool checked>
 static inline void FewRowSpan(const FillBuffers &buf, int32_t y, const FixedEdge &a, const FixedEdge &b) {
-  if ((uint32_t)y >= (uint32_t)buf.height) return;
+  if (checked && (uint32_t)y >= (uint32_t)buf.height) return;
   const bool aLeft = a.x <= b.x;
   const FixedEdge &l = aLeft ? a : b, &r = aLeft ? b : a;
   const int32_t xs = FixedRound(l.x), xe = FixedRound(r.x), n = xe - xs;
-  if (n <= 0 || xs < 0 || xe > buf.width) return;
+  if (n <= 0 || (checked && (xs < 0 || xe > buf.width))) return;
   uint8_t *p = buf.rows[y] + xs;
   uint16_t *d = buf.depth + (size_t)y * buf.depthWidth + xs;
   SpanSetup s;
@@ -820,7 +821,8 @@ static inline void FewRowSpan(const FillBuffers &buf, int32_t y, const FixedEdge
 
 // The corners' rows as ScanFillTriangle's contract orders them; an edge
 // with no rows is never set up.
-static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+template <bool checked>
+static inline void FewRowsWalk(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
                                    const ScanVertex *bot) {
   FixedEdge lng, upper, lower;
   SetupFixedEdge(&lng, top, bot);
@@ -828,7 +830,7 @@ static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top
   if (y < mid->y) {
     SetupFixedEdge(&upper, top, mid);
     for (; y < mid->y; ++y) {
-      FewRowSpan(buf, y, lng, upper);
+      FewRowSpan<checked>(buf, y, lng, upper);
       StepFixedEdge(&lng);
       StepFixedEdge(&upper);
     }
@@ -836,11 +838,22 @@ static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top
   if (y < bot->y) {
     SetupFixedEdge(&lower, mid, bot);
     for (; y < bot->y; ++y) {
-      FewRowSpan(buf, y, lng, lower);
+      FewRowSpan<checked>(buf, y, lng, lower);
       StepFixedEdge(&lng);
       StepFixedEdge(&lower);
     }
   }
+}
+// With every corner in a target of at most SCAN_FAST_ROWS_MAX columns
+// (16.16 x never wraps), an edge of at most SCAN_FEW_ROWS steps strays far
+// less than half a pixel past its corners: no row or span leaves the
+// target, and the walk needs no checks.
+static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                   const ScanVertex *bot) {
+  if ((buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) & Inside(buf, mid) & Inside(buf, bot))
+    FewRowsWalk<false>(buf, top, mid, bot);
+  else
+    FewRowsWalk<true>(buf, top, mid, bot);
 }
 #endif
 

@@ -374,3 +374,41 @@ TEST(RenderScanFillPaths, EverySpanLengthMatchesThePlainTranscription) {
     }
   }
 }
+
+// Corners past the target's sides (which the clipper never hands on):
+// rows and spans that would leave the target draw nothing, as in the
+// transcription, and no write lands outside a row (the rows are exact
+// heap blocks).  Small faces of a few rows and larger ones, every path.
+TEST(RenderScanFillPaths, CornersOutsideTheTargetDrawOnlyInside) {
+  ASSERT_EQ(InitReciprocalTable(), 1);
+  PathsGuard restore;
+  const struct {
+    int32_t reach, cases;
+  } kinds[] = {{4, 3000}, {20, 600}};
+  const int32_t w = 24, h = 18;
+  for (int32_t path = 0; path < SCAN_FILL_PATHS; ++path) {
+    if (!SetScanFillPath(path)) continue;
+    for (const auto &kind : kinds) {
+      Maker make(31u * (unsigned)kind.reach + (unsigned)path, w, h);
+      RowTarget before(w, h, 2), got(w, h, 2), want(w, h, 2);
+      for (uint16_t &d : before.depth) d = 0x5A5A;
+      SetScanFillTarget(got.vp);
+      for (int32_t i = 0; i < kind.cases; ++i) {
+        make.Scribble(before);
+        got.CopyFrom(before);
+        want.CopyFrom(before);
+        ScanVertex v[3];
+        const int32_t cx = make.Uniform(-2, w + 1), cy = make.Uniform(-2, h + 1);
+        for (ScanVertex &p : v) {
+          memset(&p, 0, sizeof p);
+          p.x = cx + make.Uniform(-kind.reach, kind.reach);
+          p.y = cy + make.Uniform(-kind.reach, kind.reach);
+          make.Shade(p, i % 6 == 0);
+        }
+        ScanFillTriangle(&v[0], &v[1], &v[2]);
+        Triangle(want, v[0], v[1], v[2]);
+        ASSERT_TRUE(SameBuffers(got, want, "triangle", path, i)) << "reach " << kind.reach;
+      }
+    }
+  }
+}
