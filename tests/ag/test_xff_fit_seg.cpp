@@ -539,6 +539,8 @@ TEST(XffFitSeg, SearchAcrossTheChordTriesTheNextFraction) {
 }
 
 TEST(XffFitAccept, ScreeningAnswersFirstFinalPassRecordsAll) {
+  /* A: z = 0 at (u, v); B: (u, 0.25 + 0.5 v, -0.5 + v).  They meet along
+   * y = 0.5, z = 0, the x axis direction, at u = x on both. */
   TwoPlanes g;
   AG_XFF_FIT_DATA f = FitData(g.A.get(), g.B.get(), g.dom, g.dom, 1e-3);
   const int dims[3] = {3, 2, 2};
@@ -550,11 +552,14 @@ TEST(XffFitAccept, ScreeningAnswersFirstFinalPassRecordsAll) {
     int screen, final_code;
     double d2[3];
   } rows[] = {
-      {"all within", {0, 0, 5e-4, 5e-4, 0, 0, 0}, 0, 0, {2.5e-7, 2.5e-7, 0}},
-      {"3D off", {0, 0, 2e-3, 0, 0, 0, 0}, 3, 3, {4e-6, 0, 0}},
-      {"A off", {0, 0, 0, 2e-3, 0, 0, 0}, 1, 1, {0, 4e-6, 0}},
-      {"B off", {0, 0, 0, 0, 0, 2e-3, 0}, 2, 2, {0, 0, 4e-6}},
-      {"all off", {0, 0, 2e-3, 2e-3, 0, 2e-3, 0}, 3, 2, {4e-6, 4e-6, 4e-6}},
+      {"all within", {0, 0, 5e-4, 0, 0, 0, 0}, 0, 0, {2.5e-7, 2.5e-7, 2.5e-7}},
+      /* The cubics' parameters run unevenly along the intersection: a
+       * point displaced along it, on both surfaces, is no error. */
+      {"along the intersection", {2e-2, 0, 0, 2e-2, 0, 2e-2, 0}, 0, 0, {0, 0, 0}},
+      {"3D off across", {0, 0, 2e-3, 0, 0, 0, 0}, 3, 2, {4e-6, 4e-6, 4e-6}},
+      {"A's image off", {0, 0, 0, 0, 2e-3, 0, 0}, 1, 1, {4e-6, 4e-6, 0}},
+      {"B's image off", {0, 0, 0, 0, 0, 0, 2e-3}, 2, 2, {5e-6, 0, 5e-6}},
+      {"all off", {0, 0, 2e-3, 0, 2e-3, 0, 4e-3}, 3, 2, {8e-6, 8e-6, 8e-6}},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -572,6 +577,12 @@ TEST(XffFitAccept, ScreeningAnswersFirstFinalPassRecordsAll) {
   P[2] = 1e-3;
   f.tol2 = P[2] * P[2];
   EXPECT_EQ(ag_xff_fit_accept(1, 2, &f, 3, dims, t, P, Q), 0);
+  /* Parallel normals (B laid on A) leave no direction along the
+   * intersection: the whole offset counts. */
+  SrfPtr flat(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_XFF_FIT_DATA same = FitData(g.A.get(), flat.get(), g.dom, g.dom, 1e-3);
+  const double Pa[7] = {0.502, 0.5, 0, 0.502, 0.5, 0.502, 0.5};
+  EXPECT_EQ(ag_xff_fit_accept(1, 2, &same, 3, dims, t, Pa, Q), 3);
 }
 
 TEST(XffFitSeg, FailedFitReportsInflatedTolerances) {
@@ -631,6 +642,40 @@ TEST(XffFitSeg, FittedCurvesLieOnBothSurfacesWithinTheirTolerances) {
       double X[3];
       ag_eval1_0(0.0, fit.crv, X);
       EXPECT_EQ(ag_v_dist(X, e0.P, 3), 0.0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* The segment fit makes about the pieces its tolerance needs: on each
+ * pair at most three times as many as equal cubic Hermite pieces of the
+ * exact branch need to lie within the tolerance of both surfaces (a fit
+ * measured at the cubics' own parameter made 4 to 9 times as many); the
+ * three curves stay within what they report, the parameter curves'
+ * images at the 3D curve's parameter included. */
+TEST(XffFitSeg, PiecesFollowWhatTheToleranceNeeds) {
+  std::vector<BranchPair> pairs = BranchPairs();
+  for (const BranchPair &bp : pairs)
+    for (const double tol : {1e-6, 1e-5, 1e-4}) {
+      SCOPED_TRACE(::testing::Message() << bp.name << " tol " << tol);
+      SegFit fit;
+      FitSegment(bp, bp.s0, bp.s1, tol, &fit);
+      ASSERT_EQ(fit.result, 0);
+      const int ours = CurvePieces(fit.crv), need = HermitePiecesNeeded(bp, bp.s0, bp.s1, tol, 256);
+      double dev[3], gap[2];
+      SegDeviations(bp, fit.crv, fit.a, fit.b, 2000, dev);
+      SameParameterGaps(bp, fit.crv, fit.a, fit.b, 2000, gap);
+      ASSERT_GT(need, 0);
+      /* Halving gives the next power of two of the pieces needed, and the
+       * checks pass at half the tolerance (AG_XFF_FIT_CHECK_FRAC). */
+      EXPECT_LE(ours, 3 * need);
+      EXPECT_EQ(CurvePieces(fit.a), ours);
+      EXPECT_EQ(CurvePieces(fit.b), ours);
+      EXPECT_LE(dev[0], fit.err[0]);
+      EXPECT_LE(gap[0], fit.err[1]);
+      EXPECT_LE(gap[1], fit.err[2]);
     }
 }
 
