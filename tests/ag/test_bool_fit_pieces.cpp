@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag/ag_seg_fit.h"
 #include "ag/ag_sh_bool.h"
 #include "bool_fixtures.h"
 
@@ -83,7 +84,8 @@ TEST(BoolFitPieces, BoredSlabEdgesCarryThePiecesTheirToleranceNeeds) {
   ag_ob_delete_as(&slab);
   ag_ob_delete_as(&cyl);
   ASSERT_NE(sh, nullptr) << status;
-  const int need = HolePiecesNeeded(tol);
+  /* The checks pass at a fraction of the tolerance: what that needs. */
+  const int need = HolePiecesNeeded(AG_XFF_FIT_CHECK_FRAC * tol);
   ASSERT_GT(need, 0);
   /* Every rim tedge (on the bore and on a slab face): its distances, and
    * the pieces of each rim on each face. */
@@ -124,10 +126,9 @@ TEST(BoolFitPieces, BoredSlabEdgesCarryThePiecesTheirToleranceNeeds) {
     for (int r = 0; r < 2; r++) {
       if (!pieces[r]) continue;
       rims++;
-      /* Halving gives the next power of two of what is needed, the
-       * checks pass at half the tolerance; a fit at the cubics' own
-       * parameter made 128 pieces here. */
-      EXPECT_LE(pieces[r], 3 * need) << "need " << need;
+      /* Halving gives at most the next power of two of what is needed; a
+       * fit at the cubics' own parameter made 128 pieces here. */
+      EXPECT_LE(pieces[r], 2 * need) << "need " << need;
     }
     f = f->next;
   } while (f != sh->f);

@@ -645,16 +645,13 @@ TEST(XffFitSeg, FittedCurvesLieOnBothSurfacesWithinTheirTolerances) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-/* The segment fit makes about the pieces its tolerance needs: on each
- * pair at most three times as many as equal cubic Hermite pieces of the
- * exact branch need to lie within the tolerance of both surfaces (a fit
- * measured at the cubics' own parameter made 4 to 9 times as many); the
- * three curves stay within what they report, the parameter curves'
- * images at the 3D curve's parameter included. */
+/* The segment fit makes about the pieces its tolerance needs: the
+ * checks pass at AG_XFF_FIT_CHECK_FRAC of it, and on each pair it makes
+ * at most twice as many (halving reaches the next power of two) as equal
+ * cubic Hermite pieces of the exact branch need to lie within that of
+ * both surfaces; a fit measured at the cubics' own parameter made 3 to 4
+ * times as many at 1e-6.  The three curves stay within what they report,
+ * the parameter curves' images at the 3D curve's parameter included. */
 TEST(XffFitSeg, PiecesFollowWhatTheToleranceNeeds) {
   std::vector<BranchPair> pairs = BranchPairs();
   for (const BranchPair &bp : pairs)
@@ -663,14 +660,13 @@ TEST(XffFitSeg, PiecesFollowWhatTheToleranceNeeds) {
       SegFit fit;
       FitSegment(bp, bp.s0, bp.s1, tol, &fit);
       ASSERT_EQ(fit.result, 0);
-      const int ours = CurvePieces(fit.crv), need = HermitePiecesNeeded(bp, bp.s0, bp.s1, tol, 256);
+      const int ours = CurvePieces(fit.crv);
+      const int need = HermitePiecesNeeded(bp, bp.s0, bp.s1, AG_XFF_FIT_CHECK_FRAC * tol, 256);
       double dev[3], gap[2];
       SegDeviations(bp, fit.crv, fit.a, fit.b, 2000, dev);
       SameParameterGaps(bp, fit.crv, fit.a, fit.b, 2000, gap);
       ASSERT_GT(need, 0);
-      /* Halving gives the next power of two of the pieces needed, and the
-       * checks pass at half the tolerance (AG_XFF_FIT_CHECK_FRAC). */
-      EXPECT_LE(ours, 3 * need);
+      EXPECT_LE(ours, 2 * need);
       EXPECT_EQ(CurvePieces(fit.a), ours);
       EXPECT_EQ(CurvePieces(fit.b), ours);
       EXPECT_LE(dev[0], fit.err[0]);

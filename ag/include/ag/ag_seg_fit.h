@@ -134,12 +134,15 @@ struct AG_XFF_FIT_DATA {
 /* The working tolerance is at least this many distance tolerances. */
 #define AG_XFF_FIT_MIN_TOL_FACTOR 1.0
 /* The checks of the segment fit pass at this fraction of the working
- * tolerance: a check bounds the curves only at its own parameter, and the
- * achieved tolerance reported is twice the largest deviation at the
- * checks, which must bound the deviation between them too (measured
- * across the locus, a piece's deviation between its checks stays within
- * a few per cent of the largest at them). */
-#define AG_XFF_FIT_CHECK_FRAC 0.5
+ * tolerance: a check bounds the curves only at its own parameter, and
+ * the achieved tolerance reported is twice the largest deviation at the
+ * checks, which must bound the deviation between them too.  Measured
+ * across the locus a piece strays between its checks by a few per cent
+ * of the largest at them, so half would do for that; a tenth keeps the 3D
+ * curves of free-form pairs as close to both surfaces as the peer's
+ * (about 7e-8 on a crossing bicubic pair at 1e-6, 1.2e-7 at a fifth, 2e-7
+ * at a half, against 1e-7). */
+#define AG_XFF_FIT_CHECK_FRAC 0.1
 /* Deviations of a straight stand-in (no middle point found): squared. */
 #define AG_XFF_FIT_NO_MID_D2 1e200
 
