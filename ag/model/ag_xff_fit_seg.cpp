@@ -215,15 +215,15 @@ int ag_xff_fit_accept(int pass, int passes, void *rec, int ncrv, const int *dims
    * cross product at the images, within the curves' own distance of the
    * node), so that a point displaced only along the curve, as a cubic's
    * parameter runs, is not taken for an error.  Where the normals are
-   * parallel (a tangency) there is no such direction and the whole offset
-   * counts. */
+   * nearly parallel (near a tangency) that direction is not to be trusted
+   * and the whole offset counts. */
   {
     double D[3], T[3];
     ag_v_sub(P, Q, D, 3);
     ag_v_cross(N[0], N[1], T);
     const double t2 = ag_v_len2(T, 3);
     d2[0] = ag_v_len2(D, 3);
-    if (t2 > ag_mach_eps) {
+    if (t2 > AG_XFF_FIT_ACROSS_MIN_SIN * AG_XFF_FIT_ACROSS_MIN_SIN) {
       const double along = ag_v_dot(D, T, 3);
       d2[0] -= along * along / t2;
       if (d2[0] < 0.0) d2[0] = 0.0;
@@ -234,11 +234,14 @@ int ag_xff_fit_accept(int pass, int passes, void *rec, int ncrv, const int *dims
    * on the 3D curve's distance from that surface. */
   d2[1] = ag_v_dist2(S[0], P, 3);
   d2[2] = ag_v_dist2(S[1], P, 3);
-  /* The checks in the order 3D, A, B. */
+  /* The checks in the order 3D, A, B; the 3D point's at its own, finer
+   * fraction of the working tolerance. */
+  static const double across = AG_XFF_FIT_ACROSS_FRAC / AG_XFF_FIT_CHECK_FRAC;
+  const double tol2[3] = {across * across * f->tol2, f->tol2, f->tol2};
   static const int codes[3] = {3, 1, 2};
   int code = 0;
   for (int k = 0; k < 3; k++) {
-    if (d2[k] <= f->tol2) continue;
+    if (d2[k] <= tol2[k]) continue;
     if (!final_pass) return codes[k];
     code = codes[k];
   }

@@ -84,8 +84,8 @@ TEST(BoolFitPieces, BoredSlabEdgesCarryThePiecesTheirToleranceNeeds) {
   ag_ob_delete_as(&slab);
   ag_ob_delete_as(&cyl);
   ASSERT_NE(sh, nullptr) << status;
-  /* The checks pass at a fraction of the tolerance: what that needs. */
-  const int need = HolePiecesNeeded(AG_XFF_FIT_CHECK_FRAC * tol);
+  /* The 3D checks pass at a fraction of the tolerance: what that needs. */
+  const int need = HolePiecesNeeded(AG_XFF_FIT_ACROSS_FRAC * tol);
   ASSERT_GT(need, 0);
   /* Every rim tedge (on the bore and on a slab face): its distances, and
    * the pieces of each rim on each face. */

@@ -133,16 +133,25 @@ struct AG_XFF_FIT_DATA {
 #define AG_XFF_FIT_CHECKS (-3)
 /* The working tolerance is at least this many distance tolerances. */
 #define AG_XFF_FIT_MIN_TOL_FACTOR 1.0
-/* The checks of the segment fit pass at this fraction of the working
+/* The checks of the segment fit pass at these fractions of the working
  * tolerance: a check bounds the curves only at its own parameter, and
  * the achieved tolerance reported is twice the largest deviation at the
- * checks, which must bound the deviation between them too.  Measured
+ * checks, which must bound the deviation between them too; measured
  * across the locus a piece strays between its checks by a few per cent
- * of the largest at them, so half would do for that; a tenth keeps the 3D
- * curves of free-form pairs as close to both surfaces as the peer's
- * (about 7e-8 on a crossing bicubic pair at 1e-6, 1.2e-7 at a fifth, 2e-7
- * at a half, against 1e-7). */
-#define AG_XFF_FIT_CHECK_FRAC 0.1
+ * of the largest at them, so half would do.  The parameter curves'
+ * images are checked at half (AG_XFF_FIT_CHECK_FRAC, the record's tol2);
+ * the 3D point's distance across the intersection at a tenth
+ * (AG_XFF_FIT_ACROSS_FRAC), which keeps the 3D curves of free-form pairs
+ * as close to both surfaces as the peer's (about 7e-8 on a crossing
+ * bicubic pair at 1e-6, 1.2e-7 at a fifth, 2e-7 at a half, against
+ * 1e-7). */
+#define AG_XFF_FIT_CHECK_FRAC 0.5
+#define AG_XFF_FIT_ACROSS_FRAC 0.1
+/* Below this sine of the angle between the surfaces' normals the
+ * acceptance test takes the whole offset of a fitted 3D point from its
+ * true node, not only its part across the intersection: near a tangency
+ * the intersection's direction from the normals is not to be trusted. */
+#define AG_XFF_FIT_ACROSS_MIN_SIN 0.05
 /* Deviations of a straight stand-in (no middle point found): squared. */
 #define AG_XFF_FIT_NO_MID_D2 1e200
 
@@ -182,7 +191,9 @@ int ag_xff_fit_mid(int depth, int max_depth, void *rec, int ncrv, const int *dim
  * whole offset where they are parallel), and the distance of the 3D point
  * of P from A's point at P's (u, v) on A and from B's at P's on B (each
  * (u, v) clamped into its domain; the parameter curves' images at the 3D
- * curve's parameter), each squared against tol2 (equal passes).  A point
+ * curve's parameter), each squared against tol2 (equal passes), the 3D
+ * point's against (AG_XFF_FIT_ACROSS_FRAC / AG_XFF_FIT_CHECK_FRAC)^2 of
+ * it.  A point
  * displaced along the intersection only is not an error: the cubics'
  * parameters run unevenly along it.  On pass 1 the first failing test
  * answers; on the final pass all three are measured and each raises its
@@ -207,7 +218,7 @@ AG_SPLINE *ag_bld_line_param(const double *P0, const double *P1, int n);
  * parameter directions on A (uvA0, dA0, uvA1, dA1) and on B.  domA, domB
  * bound the searches.  The working tolerance is tol, at least
  * AG_XFF_FIT_MIN_TOL_FACTOR distance tolerances; the checks pass at
- * AG_XFF_FIT_CHECK_FRAC of it.  The pieces are fitted led by the 3D curve
+ * AG_XFF_FIT_CHECK_FRAC of it (the 3D point's at AG_XFF_FIT_ACROSS_FRAC).  The pieces are fitted led by the 3D curve
  * (ag_extend_srf_led): the parameter curves run at its parameterisation,
  * their legs from the parameter derivatives along its arc length.  An
  * achieved tolerance
