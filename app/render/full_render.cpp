@@ -339,6 +339,11 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
   // What the object's spans read, made once for all its faces.
   PixelSpanSetup setup;
   FillPixelSpanSetup(&setup);
+  // The object's passing pixels shaded four at a time across its spans,
+  // all before anything else draws into the band.
+  SpanBatch batch;
+  batch.count = 0;
+  if (setup.batches) setup.batch = &batch;
   RenderVertex *corners = p ? p->corners : NULL, *backCorners = p ? p->backCorners : NULL;
   uint8_t *cornerMade = p ? p->cornerMade : NULL, *backCornerMade = p ? p->backCornerMade : NULL;
   for (int32_t f = 0; f < m.faceCount && !r.stopped; ++f) {
@@ -387,6 +392,7 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
     if (!abc) RenderTriangleWith(setup, c[0], c[1], c[2]);
     if (!(c[0]->clipCode & c[2]->clipCode & c[3]->clipCode)) RenderTriangleWith(setup, c[0], c[2], c[3]);
   }
+  FlushSpanBatch(setup);
 }
 
 // The first rows of the band picture in one colour: the first row pixel by

@@ -170,8 +170,6 @@ inline __m128d Dot3(const __m128d a[3], __m128d b0, __m128d b1, __m128d b2) {
   return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a[0], b0), _mm_mul_pd(a[1], b1)), _mm_mul_pd(a[2], b2));
 }
 
-inline double Clamp1(double d) { return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d; }
-
 }  // namespace
 
 void MakeSpotPairInputs(SpotPairInputs *s) {
@@ -222,7 +220,6 @@ void ShadeSpotPixelsWith(const SpotPairInputs &s, uint8_t *pixel, const double N
                          int32_t x, int32_t y, double z0, double z1, int32_t count) {
   const FullRenderState &r = g_FullRender;
   const LightRecord *L = (const LightRecord *)r.lights.data;
-  const double *K = s.K;
   const __m128d z = _mm_set_pd(z1, z0);
   // The world points, as ShadeRenderPixel makes each.
   __m128d xv = _mm_mul_pd(_mm_sub_pd(_mm_set_pd((double)(x + 1), (double)x), s.centreX), s.unitsPerPixel);
@@ -252,7 +249,6 @@ void ShadeSpotPixelsWith(const SpotPairInputs &s, uint8_t *pixel, const double N
                                                _mm_mul_pd(_mm_set_pd(N1[1], N0[1]), Ld[1])),
                                     _mm_mul_pd(_mm_set_pd(N1[2], N0[2]), Ld[2]));
   // The points in the light's view, both divides at once.
-  const Viewport *view = &L->lightView;
   __m128d w = _mm_setzero_pd(), sx = w, sy = w;
   if (s.maps) {
     const auto dist = [&](const __m128d *pl) { return _mm_add_pd(Dot3(P, pl[0], pl[1], pl[2]), pl[3]); };
@@ -266,28 +262,6 @@ void ShadeSpotPixelsWith(const SpotPairInputs &s, uint8_t *pixel, const double N
   _mm_storeu_pd(ws, w);
   _mm_storeu_pd(sxs, sx);
   _mm_storeu_pd(sys, sy);
-  for (int i = 0; i < count; ++i) {
-    int32_t out[3] = {s.base[0], s.base[1], s.base[2]};
-    const double c = Clamp1(cones[i]);
-    if (c > L->coneCos) {
-      double d = Clamp1(facings[i]);
-      d = d < 0 ? 0 : d;
-      double f = 1.0;
-      if (c < L->hotspotCos) {
-        const double t = (c - L->coneCos) * L->falloff;
-        f = (3 - 2 * t) * t * t;
-      }
-      if (d != 0 && s.maps)
-        f *= ws[i] > 0.0 ? FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale, s.tiles) : 0.0;
-      const double dd = d * f;
-      for (int k3 = 0; k3 < 3; ++k3) {
-        out[k3] += RoundByte(L->colourFraction[k3] * K[k3] * dd + 0.0);
-        out[k3] = ClampByte(out[k3]);
-      }
-    }
-    uint8_t *o = pixel + 3 * i;
-    o[0] = (uint8_t)ClampByte(out[2]);
-    o[1] = (uint8_t)ClampByte(out[1]);
-    o[2] = (uint8_t)ClampByte(out[0]);
-  }
+  for (int i = 0; i < count; ++i)
+    FinishSpotPixel(s, L, pixel + 3 * i, cones[i], facings[i], ws[i], sxs[i], sys[i]);
 }

@@ -124,6 +124,13 @@ struct PixelSpanSetup {
   // pixels at a time (ShadeSpotPixelPair).
   int32_t spotPairs;
   SpotPairInputs spot;  // set when spotPairs
+  // Either of the two above, on a processor that shades four pixels at
+  // once (RenderSpanInBatches).
+  int32_t batches;
+  // Where the spans leave pixels that passed the depth test until they
+  // are shaded (FlushSpanBatch), so that the pixels of many small spans
+  // fill the groups of four; null: each span shades its own.
+  struct SpanBatch *batch;
   int32_t width;
   double depthNear, depthScale;
   const double *headlight;
@@ -132,6 +139,29 @@ struct PixelSpanSetup {
 // The setup of the current object (g_FullRender's shading inputs, lights
 // and view copy), filled in place.
 void FillPixelSpanSetup(PixelSpanSetup *q);
+// Pixels x .. end - 1 of row y of a span of an object with batches set:
+// w, the normal N and their steps per pixel as the span stands at x.
+// Depths are written at once; shades at once without q.batch, else when
+// it fills or is flushed.
+void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths, int32_t x,
+                         int32_t end, double w, double dw, const double N[3], const double dN[3]);
+
+// Pixels that passed the depth test, in the order they passed (a later
+// one at the same place is shaded later), with their rows, depths and
+// stepped normals.  Every writer of the band's colours after an object's
+// faces (the next object's edges, the transparency pass, the band's copy
+// to the picture) comes after the object's flush.
+constexpr int32_t SPAN_BATCH_MAX = 128;
+struct SpanBatch {
+  int32_t count;
+  alignas(32) int32_t x[SPAN_BATCH_MAX];
+  alignas(32) int32_t y[SPAN_BATCH_MAX];
+  alignas(32) double z[SPAN_BATCH_MAX];
+  alignas(32) double n[3][SPAN_BATCH_MAX];  // stepped, not yet unit
+  uint8_t *row[SPAN_BATCH_MAX];
+};
+// Shades the pixels q.batch holds and empties it (nothing without one).
+void FlushSpanBatch(const PixelSpanSetup &q);
 // RenderTriangle with the current object's setup made already.
 void RenderTriangleWith(const PixelSpanSetup &q, const struct RenderVertex *a, const struct RenderVertex *b,
                         const struct RenderVertex *c);
@@ -205,6 +235,36 @@ static inline double FilteredShadowOf(const double P[3], const Viewport *view, d
   const double sx = view->scale * PlaneDistanceOf(P, view->xRow) / w + view->centreX;
   const double sy = view->scale * PlaneDistanceOf(P, view->yRow) / w + view->centreY;
   return FilteredShadowAt(w, sx, sy, view, depthNear, depthScale, tiles);
+}
+
+// The rest of one spotlit pixel once its cone cosine, facing cosine and
+// light-view position (w, sx, sy: read only with a map) are made: cone
+// and falloff, the filtered shadow, the light's colour over the rounded
+// ambient, written blue, green, red.
+static inline void FinishSpotPixel(const SpotPairInputs &s, const LightRecord *L, uint8_t *o, double cone,
+                                   double facing, double w, double sx, double sy) {
+  const auto clamp1 = [](double d) { return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d; };
+  int32_t out[3] = {s.base[0], s.base[1], s.base[2]};
+  const double c = clamp1(cone);
+  if (c > L->coneCos) {
+    double d = clamp1(facing);
+    d = d < 0 ? 0 : d;
+    double f = 1.0;
+    if (c < L->hotspotCos) {
+      const double t = (c - L->coneCos) * L->falloff;
+      f = (3 - 2 * t) * t * t;
+    }
+    if (d != 0 && s.maps)
+      f *= w > 0.0 ? FilteredShadowAt(w, sx, sy, &L->lightView, L->depthNear, L->depthScale, s.tiles) : 0.0;
+    const double dd = d * f;
+    for (int k = 0; k < 3; ++k) {
+      out[k] += RoundByte(L->colourFraction[k] * s.K[k] * dd + 0.0);
+      out[k] = ClampByte(out[k]);
+    }
+  }
+  o[0] = (uint8_t)ClampByte(out[2]);
+  o[1] = (uint8_t)ClampByte(out[1]);
+  o[2] = (uint8_t)ClampByte(out[0]);
 }
 
 #endif

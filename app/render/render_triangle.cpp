@@ -297,6 +297,10 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
   // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
   // truncated, which gives DepthStepsOf's numbers.
   const int32_t end = xe < width ? xe : width;
+  if (q.batches) {
+    if (x < end) RenderSpanInBatches(q, y, pixels, depths, x, end, w, s.dz, N, s.dnormal);
+    return;
+  }
   const __m128d one1 = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
                 scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
   for (; x + 1 < end; x += 2) {
@@ -464,6 +468,8 @@ void FillPixelSpanSetup(PixelSpanSetup *qp) {
   q.headlight = q.diffuseHeadlight ? light->headlightDirection : NULL;
   q.spotPairs = SpotPixelPairsApply();
   if (q.spotPairs) MakeSpotPairInputs(&q.spot);
+  q.batches = (q.diffuseHeadlight || q.spotPairs) && SpanBatchesApply();
+  q.batch = NULL;
   for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
   if (q.diffuseHeadlight) {
     const double *A = RenderAmbientFractions();

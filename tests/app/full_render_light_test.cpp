@@ -261,6 +261,106 @@ TEST_F(FullRenderLightTest, SpotlitPixelPairsShadeAsEachPixelAlone) {
     }
 }
 
+namespace {
+
+// Random spans through ScanRenderSpan in the state of a render's band,
+// pixel by pixel (g_SpanBatches 0) and four at a time, over a row of
+// random depths and colours: both must leave the same bytes.  Spans start
+// left of the picture and end past it, run longer than a batch of
+// pixels, carry zero and tiny normals and normals turned from the light,
+// and lie in and out of the cone, its falloff and the square's shadow.
+struct SpanCheck {
+  int32_t spans = 0, written = 0, mismatched = 0;
+};
+SpanCheck g_Spans;
+
+void CheckSpans(const RenderBandRange *band) {
+  const FullRenderState &r = g_FullRender;
+  if (!r.vp) return;
+  const int32_t W = r.internalWidth, was = g_SpanBatches;
+  std::mt19937 rng(91 + g_Spans.spans);
+  std::uniform_real_distribution<double> U(-1, 1), X(-40, W + 40), Len(0, 300);
+  std::uniform_int_distribution<int32_t> Y(band->ystart, band->yend), Depth(0, 40000), Byte(0, 255);
+  const bool persp = r.vp->projection == PROJECTION_PERSPECTIVE;
+  const double origin[3] = {0, 0, 0}, floor = PointPlaneDistance(origin, &r.vp->depthRow);
+  std::uniform_real_distribution<double> Z(floor - 7, floor + 1);
+  for (int32_t i = 0; i < 200; ++i) {
+    ScanEdgeState e[2];
+    memset(e, 0, sizeof e);
+    e[0].x = X(rng);
+    e[1].x = e[0].x + (i % 5 ? Len(rng) : 4 * Len(rng));
+    for (ScanEdgeState &s : e) {
+      const double z = Z(rng);
+      s.z = persp ? 1.0 / z : z;
+      for (double &n : s.normal) n = U(rng);
+      if (i % 7 == 0)
+        for (double &n : s.normal) n *= 1e-11;  // every component below VEC_ZERO_TOL
+      if (i % 11 == 0 && &s == e) s.normal[0] = s.normal[1] = s.normal[2] = 0;
+    }
+    std::vector<uint16_t> depths((size_t)W);
+    std::vector<uint8_t> pixels(3 * (size_t)W);
+    for (uint16_t &d : depths) d = (uint16_t)(i % 13 ? Depth(rng) : 65535);
+    for (uint8_t &b : pixels) b = (uint8_t)Byte(rng);
+    std::vector<uint16_t> depths4 = depths, before = depths;
+    std::vector<uint8_t> pixels4 = pixels;
+    const int32_t y = Y(rng);
+    g_SpanBatches = 0;
+    ScanRenderSpan(y, pixels.data(), depths.data(), &e[0], &e[1]);
+    g_SpanBatches = 1;
+    ScanRenderSpan(y, pixels4.data(), depths4.data(), &e[0], &e[1]);
+    ++g_Spans.spans;
+    g_Spans.mismatched += pixels != pixels4 || depths != depths4;
+    for (int32_t x = 0; x < W; ++x) g_Spans.written += depths[(size_t)x] != before[(size_t)x];
+  }
+  g_SpanBatches = was;
+}
+
+}  // namespace
+
+// Four pixels at a time against one at a time: the same bytes in random
+// spans of every light and view, and the same pictures of a lit sphere
+// over a floor at each anti-alias level.
+TEST_F(FullRenderLightTest, SpansShadedFourAtATimeKeepEveryByte) {
+  const int32_t was = g_SpanBatches;
+  g_SpanBatches = 1;
+  const bool batches = SpanBatchesApply() != 0;
+  g_SpanBatches = was;
+  if (!batches) GTEST_SKIP() << "no AVX2: spans are shaded one pixel at a time only";
+  UseViewportResolution = 0;
+  CustomRenderWidth = 160, CustomRenderHeight = 120;
+  Add(Plane(-20, -20, 20, 20, 0));
+  Add(Plane(-2, -2, 2, 2, 5));
+  for (int32_t light : {0, 1, 2}) {
+    if (light == 1) Spot(9, 14, 0.5);
+    ShadowMode = light == 2;
+    for (Viewport *vp : {top_, persp_}) {
+      g_Spans = SpanCheck();
+      g_RenderBandHook = CheckSpans;
+      const Picture p = Render(vp);
+      g_RenderBandHook = nullptr;
+      ASSERT_GT(p.w, 0);
+      EXPECT_GT(g_Spans.written, 10000) << light;
+      EXPECT_EQ(g_Spans.mismatched, 0) << light << " of " << g_Spans.spans;
+    }
+  }
+  // The planes' edges drawn over the faces before them, the sphere's
+  // under its own.
+  const double c[3] = {1, -1, 3};
+  Add(SphereMesh(c, 3, 24));
+  for (int32_t skip : {0, 1})
+    for (int32_t aa : {0, 1})
+      for (Viewport *vp : {top_, persp_}) {
+        SkipBackFaces = skip, AntiAliasLevel = aa, RenderEdgesOn = skip;
+        g_SpanBatches = 0;
+        const Picture one = Render(vp);
+        g_SpanBatches = 1;
+        const Picture four = Render(vp);
+        g_SpanBatches = was;
+        ASSERT_GT(one.w, 0);
+        EXPECT_TRUE(one.w == four.w && one.h == four.h && one.px == four.px) << skip << aa;
+      }
+}
+
 TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {
   memset(AmbientColor, 51, sizeof AmbientColor);
   ShadowMode = 0;
