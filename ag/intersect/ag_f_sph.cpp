@@ -362,11 +362,19 @@ static int pole_ends(SPH_PAIR *p, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSE
   }
   AG_FFSEG *const ends[2] = {s2, e2};
   const int at[2] = {ps, pe};
+  double d[4];
+  const int dom = ag_srf_domain(S, d) == 0;
   for (int i = 0; i < 2; i++)
     if (at[i]) {
       ends[i]->uvA[m] = L;
       ends[i]->duvA[m] = 0.0;
       ends[i]->duvA[k] = 1.0;
+      // A crossing within the tolerance of the pole ends on the collapsed
+      // side itself, where the face's boundary is bridged along it.
+      if (dom) {
+        const double lo = d[k], hi = d[k + 2];
+        ends[i]->uvA[k] = fabs(ends[i]->uvA[k] - lo) <= fabs(ends[i]->uvA[k] - hi) ? lo : hi;
+      }
     }
   return 1;
 }

@@ -599,10 +599,11 @@ int segs_sing_served(AG_TEDGE *o, const double *P, AG_TEFX *other) {
       AG_TEFXD_PT *x0 = r->pts, *x = x0;
       if (!x) return 0;
       do {
-        // A crossing named on one of the own face's tedges at the pole is
-        // the pole itself, taken as the seam's end (a point within the
-        // tolerance of the pole inverts onto the seam).
-        if (x->bte && !segs_at_pole(x)) return 0;
+        // A crossing named at the pole on one of the own face's tedges
+        // with an edge is the pole itself, taken as that edge's end (a
+        // point within the tolerance of a sphere's pole inverts onto its
+        // seam); the edge crossing at the end is served there.
+        if (x->bte && !(ag_te_edge(x->bte) && segs_at_pole(x))) return 0;
         x = x->next;
       } while (x && x != x0);
       return 1;

@@ -928,12 +928,12 @@ const char *SbTurnKnown(const std::string &key, bool any_op) {
       {"turned 0.001 about z/*", "as its faces"},
       {"turned 0.01 about z/*", "as its faces"},
       {"turned 0.1 about z/*", "as its faces (face y = 0)"},
-      {"turned 1e-07 about y/*",
-       "pole within the tolerance of the box's edge: face pairs right, the shell's "
-       "check (stage 7) or the chain joins at the pole (stage 6) fail"},
-      {"turned 1e-07 about z/*",
-       "pole within the tolerance of the box's edge: face pairs right, the result "
-       "fails its check (stage 7)"},
+      {"turned 1e-07 about y/union",
+       "pole within the tolerance of the box's edge: box first, the face split fails "
+       "(stage 7, 6125/2)"},
+      {"turned 1e-07 about y/difference",
+       "pole within the tolerance of the box's edge: sphere first, the face split "
+       "fails (stage 7, 6125/2)"},
       {"moved (1e-07, 0, 0)/*",
        "centre off the corner within the tolerance: face pairs right, the chain joins "
        "fail (stage 6, 7738/1 or 7732/4)"},
