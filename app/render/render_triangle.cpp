@@ -157,7 +157,7 @@ int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n,
 // One edge's start and steps per row.  In perspective z, u and v step
 // divided by the depth: wFrom and wTo are the corners' reciprocal depths
 // (not read in a parallel view).
-void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
+__attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
                    double wFrom, double wTo) {
   const double r = Reciprocal(to->y - from->y);
   s->x = from->x;
@@ -184,6 +184,16 @@ void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex
 void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
   const bool persp = Perspective(t);
   SetupEdgeWith(t, s, from, to, persp ? Reciprocal(from->depth) : 0.0, persp ? Reciprocal(to->depth) : 0.0);
+}
+
+// SetupEdgeWith in perspective for a shadow map, whose rows read only x
+// and the reciprocal depth: the same numbers for those, nothing else.
+void SetupDepthEdge(ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to, double wFrom, double wTo) {
+  const double r = Reciprocal(to->y - from->y);
+  s->x = from->x;
+  s->dx = (to->x - from->x) * r;
+  s->z = wFrom;
+  s->dz = (wTo - s->z) * r;
 }
 
 // One row of a shadow map: the nearest depth per column.
@@ -346,7 +356,8 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
     if (v[i]->y < v[start]->y) start = i;
     if (v[i]->y > endRow) endRow = v[i]->y;
   }
-  if (endRow < t.ystart || v[start]->y > t.yend) return;
+  // Outside the rows, or every corner on one row: no row is filled.
+  if (endRow < t.ystart || v[start]->y > t.yend || endRow == v[start]->y) return;
   // The corners before and after a corner, round the polygon.
   const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
   const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
@@ -359,7 +370,8 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
     // An edge within one row steps no row: it is never read.
     if (v[to]->y == v[from]->y) return;
-    if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
+    if (t.shadow && kept) SetupDepthEdge(e, v[from], v[to], wLocal[from], wLocal[to]);
+    else if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
     else SetupEdge(t, e, v[from], v[to]);
   };
   int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
@@ -380,11 +392,24 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
     for (; y < stop; ++y) {
       if (y >= t.ystart && y <= t.yend) {
         const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
-        if (t.shadow) ShadowSpan(t, y, l, rr);
-        else RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        if (t.shadow) {
+          ShadowSpan(t, y, l, rr);
+        } else {
+          // A row of small triangles is often empty or off the picture:
+          // RenderSpan's first test, made here.
+          const int32_t xs = RoundToInt(l->x), xe = RoundToInt(rr->x);
+          if (xe > xs && xe > 0 && xs < setup->width)
+            RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        }
       }
-      StepScanState(&e1);
-      StepScanState(&e2);
+      if (t.shadow) {
+        // A shadow row reads only x and the depth.
+        e1.x += e1.dx, e1.z += e1.dz;
+        e2.x += e2.dx, e2.z += e2.dz;
+      } else {
+        StepScanState(&e1);
+        StepScanState(&e2);
+      }
     }
     if (stop >= endRow) return;
     const double y1 = v[n1]->y, y2 = v[n2]->y;

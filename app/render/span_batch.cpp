@@ -67,6 +67,58 @@ ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, const SpanBatch &b, i
   }
 }
 
+// FilteredShadowAt of the lanes set in tested (each w > 0, or 0) into lit:
+// the map's edge, a test depth of 0 or less and the tiles' least and
+// greatest depths decided four at a time; the texels counted one lane at
+// a time where the tile cannot tell (or the test depth is not a number).
+ZT_SPAN_AVX2 void ShadowFractions4(const SpotPairInputs &s, const LightRecord *L, int32_t tested, const double *ws,
+                                   const double *sxs, const double *sys, double *lit) {
+  const Viewport *view = &L->lightView;
+  const __m256d w = _mm256_load_pd(ws), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d ax = _mm256_add_pd(_mm256_load_pd(sxs), half), ay = _mm256_add_pd(_mm256_load_pd(sys), half);
+  const __m256d inMap =
+      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(w, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                  _mm256_and_pd(_mm256_cmp_pd(ax, one, _CMP_GE_OQ),
+                                                _mm256_cmp_pd(ax, _mm256_set1_pd(view->zWidth - 1.0), _CMP_LT_OQ))),
+                    _mm256_and_pd(_mm256_cmp_pd(ay, one, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(ay, _mm256_set1_pd(view->zHeight - 1.0), _CMP_LT_OQ)));
+  // ShadowTestDepth: truncated, less SHADOW_TEST_STEPS, held to 16 bits.
+  const __m256d tt = _mm256_sub_pd(
+      _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(w, _mm256_set1_pd(ShadowOffset)), _mm256_set1_pd(L->depthNear)),
+                                    _mm256_set1_pd(L->depthScale)),
+                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+      _mm256_set1_pd((double)SHADOW_TEST_STEPS));
+  const int32_t nan = _mm256_movemask_pd(_mm256_cmp_pd(tt, tt, _CMP_UNORD_Q));
+  const __m128i t = _mm256_cvttpd_epi32(
+      _mm256_min_pd(_mm256_max_pd(tt, _mm256_set1_pd((double)INT16_MIN)), _mm256_set1_pd((double)INT16_MAX)));
+  const int32_t inside = _mm256_movemask_pd(inMap) & tested;
+  const int32_t allLit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(1), t))) & inside & ~nan;
+  int32_t lit4 = allLit, open = inside & ~allLit;
+  if (s.tiles && (open & ~nan)) {
+    const __m128i ix = _mm256_cvttpd_epi32(ax), iy = _mm256_cvttpd_epi32(ay);
+    const __m128i tile = _mm_add_epi32(_mm_mullo_epi32(_mm_srai_epi32(iy, SHADOW_TILE_SHIFT), _mm_set1_epi32(ShadowTilesPerRow(view->zWidth))),
+                                       _mm_srai_epi32(ix, SHADOW_TILE_SHIFT));
+    const int32_t gathered = open & ~nan;
+    // Four loads of the lanes asked for (a gather waits longer here).
+    alignas(16) int32_t at[4];
+    alignas(16) uint32_t got[4] = {0, 0, 0, 0};
+    _mm_store_si128((__m128i *)at, tile);
+    for (int32_t i = 0; i < 4; ++i)
+      if (gathered >> i & 1) memcpy(&got[i], s.tiles + 2 * (size_t)at[i], sizeof got[i]);
+    const __m128i bounds = _mm_load_si128((const __m128i *)got);
+    const __m128i least = _mm_and_si128(bounds, _mm_set1_epi32(0xFFFF)), greatest = _mm_srli_epi32(bounds, 16);
+    const int32_t under = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_add_epi32(least, _mm_set1_epi32(1)), t))) & gathered;
+    const int32_t over = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(t, greatest))) & gathered;
+    lit4 |= under;
+    open &= ~(under | over);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    if (!(tested >> i & 1)) continue;
+    if (open >> i & 1) lit[i] = FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale, s.tiles);
+    else lit[i] = lit4 >> i & 1 ? 1.0 : 0.0;
+  }
+}
+
 // One spotlight's shade of four pixels (ShadeSpotPixelsWith).
 ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_t first, int32_t lanes, __m256d z,
                              __m256d n0, __m256d n1, __m256d n2) {
@@ -123,10 +175,7 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
       _mm256_store_pd(ws, w);
       _mm256_store_pd(sxs, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX)));
       _mm256_store_pd(sys, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY)));
-      for (int32_t i = 0; i < lanes; ++i)
-        if (tested >> i & 1)
-          lit[i] = ws[i] > 0.0 ? FilteredShadowAt(ws[i], sxs[i], sys[i], &L->lightView, L->depthNear, L->depthScale, s.tiles)
-                               : 0.0;
+      ShadowFractions4(s, L, tested, ws, sxs, sys, lit);
       f = _mm256_mul_pd(f, _mm256_load_pd(lit));
     }
     const __m256d dd = _mm256_mul_pd(d, f), half = _mm256_set1_pd(0.5);

@@ -618,6 +618,54 @@ TEST_F(KernelMeshTest, BreakAngleOfALargeMeshMatchesItsSmallPartAlone) {
   FreeMeshBuffer(&out);
 }
 
+// A mesh of some 70 000 faces, large enough that the break renumbers its
+// slots while it numbers them, in face order (its slots name slots a short
+// way ahead) and shuffled (they name slots anywhere ahead and behind):
+// both come out as the general form gives them, bit for bit.
+TEST_F(KernelMeshTest, BreakAngleOfALargeMeshInAnyFaceOrderMatchesTheGeneralForm) {
+  const int32_t n = 200;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> bump(-0.5, 0.5);
+  std::vector<double> pts;
+  for (int32_t j = 0; j <= n; j++)
+    for (int32_t i = 0; i <= n; i++) pts.insert(pts.end(), {(double)i, (double)j, rng() % 3 ? 0.0 : bump(rng)});
+  std::vector<std::array<int32_t, 4>> cells;
+  for (int32_t j = 0; j < n; j++)
+    for (int32_t i = 0; i < n; i++) {
+      const int32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+      if (rng() % 4) {
+        cells.push_back({a, b, c, c});
+        cells.push_back({a, c, d, d});
+      } else {
+        cells.push_back({a, b, c, d});
+      }
+    }
+  const int32_t np = (int32_t)pts.size() / 3, nf = (int32_t)cells.size();
+  ASSERT_GT(nf, 65536);
+  std::vector<double> pts2 = pts;
+  pts2.insert(pts2.end(), {500, 0, 0, 501, 0, 0, 501, 1, 0});
+  for (const bool shuffled : {false, true}) {
+    if (shuffled) std::shuffle(cells.begin(), cells.end(), rng);
+    std::vector<int32_t> faces;
+    for (const auto &q : cells) faces.insert(faces.end(), q.begin(), q.end());
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), np, nf, np, nf};
+    MeshBuffer alone;
+    ASSERT_EQ(BreakMeshAtAngle(&in, 20 * M_PI / 180, &alone), 1) << shuffled;
+    // A face with a repeated corner, far away, sends it to the general form.
+    std::vector<int32_t> faces2 = faces;
+    faces2.insert(faces2.end(), {np, np, np + 1, np + 2});
+    MeshBuffer in2 = {(double(*)[3])pts2.data(), (int32_t(*)[4])faces2.data(), np + 3, nf + 1, np + 3, nf + 1};
+    MeshBuffer general;
+    ASSERT_EQ(BreakMeshAtAngle(&in2, 20 * M_PI / 180, &general), 1) << shuffled;
+    EXPECT_GT(alone.pointCount, np) << shuffled;
+    ASSERT_EQ(general.pointCount, alone.pointCount + 4) << shuffled;
+    EXPECT_EQ(memcmp(general.faces, alone.faces, sizeof alone.faces[0] * (size_t)nf), 0) << shuffled;
+    EXPECT_EQ(memcmp(general.points, alone.points, sizeof alone.points[0] * (size_t)alone.pointCount), 0) << shuffled;
+    FreeMeshBuffer(&alone);
+    FreeMeshBuffer(&general);
+  }
+}
+
 // The break keeps its work room between calls, with what the last call
 // left in it: a bumpy grid broken after a larger one (room reused), after
 // a much larger one (room made anew) and after the room is given back

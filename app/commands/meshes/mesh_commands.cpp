@@ -793,15 +793,25 @@ ZT_BREAK_STEP int64_t CountUsedSlots(const uint8_t *used, int64_t chunks) {
   return _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
 }
 
+// Slot numbers beyond this many bytes are renumbered as they are made
+// (about the second level cache's size: below it they are still there
+// when all are made).
+constexpr int64_t RENUMBER_BEHIND_BYTES = (int64_t)1 << 20;
+
 // 6. The used slots numbered in slot order, each with the point of its
-// corner copied into points; then the map renumbered.
+// corner copied into points; then the map renumbered.  With behind, the
+// map is renumbered while the slots are numbered, as far as they are: a
+// mesh whose neighbours lie near in face order names slots a short way
+// ahead, and their numbers are read back from the cache.
 ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_t chunks, int32_t *number,
-                               int32_t *map, double (*points)[3]) {
+                               int32_t *map, double (*points)[3], bool behind) {
   const int32_t *slotPoint = &in->faces[0][0];
   // Held here: the copies below may write anything as far as the compiler knows.
   const double(*from)[3] = in->points;
+  const int64_t slots = 4 * (int64_t)in->faceCount;
   const __m128i zero = _mm_setzero_si128();
   int32_t k = 0;
+  int64_t i = 0;
   for (int64_t c = 0; c < chunks; c++) {
     const __m128i marks = _mm_loadu_si128((const __m128i *)(used + USED_CHUNK * c));
     for (uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_cmpgt_epi8(marks, zero)); bits; bits &= bits - 1) {
@@ -809,9 +819,17 @@ ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_
       number[s] = k;
       memcpy(points[k++], from[slotPoint[s]], sizeof points[0]);
     }
+    if (!behind) continue;
+    // The chunks numbered end at slot `numbered` (past the last slot at
+    // the last chunk, so every entry is renumbered then).
+    const int64_t numbered = USED_CHUNK * (c + 1);
+    for (; i < slots; i++) {
+      const int32_t v = map[i];
+      if (v >= numbered) break;
+      map[i] = number[v];
+    }
   }
-  const int64_t slots = 4 * (int64_t)in->faceCount;
-  for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
+  for (; i < slots; i++) map[i] = number[map[i]];
 }
 
 // -1 when some face repeats a corner (nothing made), else as
@@ -867,7 +885,8 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      NumberSlots(in, used, chunks, number, map, out->points);
+      NumberSlots(in, used, chunks, number, map, out->points,
+                  slots * (int64_t)sizeof(int32_t) > RENUMBER_BEHIND_BYTES);
       out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
