@@ -230,12 +230,14 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
     const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(r, nearest), scale), zero), top);
     const __m128i d = _mm_cvttpd_epi32(steps);
     const uint16_t d0 = (uint16_t)_mm_cvtsi128_si32(d), d1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(d, 4));
-    if (d0 < row[x]) row[x] = d0;
-    if (d1 < row[x + 1]) row[x + 1] = d1;
+    // The nearer kept without a branch: a sphere's front and back faces
+    // come in no order the predictor could learn.
+    row[x] = d0 < row[x] ? d0 : row[x];
+    row[x + 1] = d1 < row[x + 1] ? d1 : row[x + 1];
   }
   for (; x < end; ++x, w += dw) {
     const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
-    if (d < row[x]) row[x] = d;
+    row[x] = d < row[x] ? d : row[x];
   }
 }
 

@@ -67,12 +67,12 @@ ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, const SpanBatch &b, i
   }
 }
 
-// FilteredShadowAt of the lanes set in tested (each w > 0, or 0) into lit:
+// FilteredShadowAt of the lanes set in tested (each w > 0, or 0), 1 in the others:
 // the map's edge, a test depth of 0 or less and the tiles' least and
 // greatest depths decided four at a time; the texels counted one lane at
 // a time where the tile cannot tell (or the test depth is not a number).
-ZT_SPAN_AVX2 void ShadowFractions4(const SpotPairInputs &s, const LightRecord *L, int32_t tested, const double *ws,
-                                   const double *sxs, const double *sys, double *lit) {
+ZT_SPAN_AVX2 __m256d ShadowFractions4(const SpotPairInputs &s, const LightRecord *L, int32_t tested, const double *ws,
+                                      const double *sxs, const double *sys) {
   const Viewport *view = &L->lightView;
   const __m256d w = _mm256_load_pd(ws), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
   const __m256d ax = _mm256_add_pd(_mm256_load_pd(sxs), half), ay = _mm256_add_pd(_mm256_load_pd(sys), half);
@@ -99,24 +99,28 @@ ZT_SPAN_AVX2 void ShadowFractions4(const SpotPairInputs &s, const LightRecord *L
     const __m128i tile = _mm_add_epi32(_mm_mullo_epi32(_mm_srai_epi32(iy, SHADOW_TILE_SHIFT), _mm_set1_epi32(ShadowTilesPerRow(view->zWidth))),
                                        _mm_srai_epi32(ix, SHADOW_TILE_SHIFT));
     const int32_t gathered = open & ~nan;
-    // Four loads of the lanes asked for (a gather waits longer here).
+    // Four loads of the lanes asked for (a gather waits longer here), put
+    // together in registers.
     alignas(16) int32_t at[4];
-    alignas(16) uint32_t got[4] = {0, 0, 0, 0};
     _mm_store_si128((__m128i *)at, tile);
-    for (int32_t i = 0; i < 4; ++i)
-      if (gathered >> i & 1) memcpy(&got[i], s.tiles + 2 * (size_t)at[i], sizeof got[i]);
-    const __m128i bounds = _mm_load_si128((const __m128i *)got);
+    const auto bound = [&](int32_t i) {
+      uint32_t v = 0;
+      if (gathered >> i & 1) memcpy(&v, s.tiles + 2 * (size_t)at[i], sizeof v);
+      return (int)v;
+    };
+    const __m128i bounds = _mm_setr_epi32(bound(0), bound(1), bound(2), bound(3));
     const __m128i least = _mm_and_si128(bounds, _mm_set1_epi32(0xFFFF)), greatest = _mm_srli_epi32(bounds, 16);
     const int32_t under = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_add_epi32(least, _mm_set1_epi32(1)), t))) & gathered;
     const int32_t over = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(t, greatest))) & gathered;
     lit4 |= under;
     open &= ~(under | over);
   }
-  for (int32_t i = 0; i < 4; ++i) {
-    if (!(tested >> i & 1)) continue;
-    if (open >> i & 1) lit[i] = FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale, s.tiles);
-    else lit[i] = lit4 >> i & 1 ? 1.0 : 0.0;
-  }
+  const auto fraction = [&](int32_t i) {
+    if (!(tested >> i & 1)) return 1.0;
+    if (open >> i & 1) return FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale, s.tiles);
+    return lit4 >> i & 1 ? 1.0 : 0.0;
+  };
+  return _mm256_setr_pd(fraction(0), fraction(1), fraction(2), fraction(3));
 }
 
 // One spotlight's shade of four pixels (ShadeSpotPixelsWith).
@@ -164,7 +168,7 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
     const int32_t tested = s.maps ? insideBits & _mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_NEQ_UQ)) : 0;
     if (tested) {
       // Each shadow fraction alone; 1 (f unchanged) where none is read.
-      alignas(32) double ws[4], sxs[4], sys[4], lit[4] = {1.0, 1.0, 1.0, 1.0};
+      alignas(32) double ws[4], sxs[4], sys[4];
       const __m256d w = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.depthRow[0]), Set4(s.depthRow[1]), Set4(s.depthRow[2])),
                                       Set4(s.depthRow[3]));
       const __m256d dx = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.xRow[0]), Set4(s.xRow[1]), Set4(s.xRow[2])),
@@ -175,8 +179,7 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
       _mm256_store_pd(ws, w);
       _mm256_store_pd(sxs, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX)));
       _mm256_store_pd(sys, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY)));
-      ShadowFractions4(s, L, tested, ws, sxs, sys, lit);
-      f = _mm256_mul_pd(f, _mm256_load_pd(lit));
+      f = _mm256_mul_pd(f, ShadowFractions4(s, L, tested, ws, sxs, sys));
     }
     const __m256d dd = _mm256_mul_pd(d, f), half = _mm256_set1_pd(0.5);
     const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi32(255);
@@ -238,12 +241,14 @@ ZT_SPAN_AVX2 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_
     const int32_t lanes = end - x < 4 ? end - x : 4;
     // Four pixels' depths and normals by the span's running sums (steps
     // past the span's end are never read).
-    alignas(32) double ws[4], a[4], c[4], d[4];
+    // (The depths go into the vector from registers: four stores read
+    // back as one load would wait for the stores.)
+    double ws[4], a[4], c[4], d[4];
     for (int i = 0; i < 4; ++i) {
       ws[i] = w, a[i] = n0, c[i] = n1, d[i] = n2;
       w += dw, n0 += dN[0], n1 += dN[1], n2 += dN[2];
     }
-    const __m256d ww = _mm256_load_pd(ws);
+    const __m256d ww = _mm256_setr_pd(ws[0], ws[1], ws[2], ws[3]);
     const __m256d z = q.persp ? _mm256_andnot_pd(_mm256_cmp_pd(ww, zero, _CMP_EQ_OQ), _mm256_div_pd(one, ww)) : ww;
     // DepthStepsOf: held to 0 .. RENDER_DEPTH_STEPS_MAX (a NaN becomes
     // 0), then truncated.
