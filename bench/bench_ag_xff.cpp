@@ -2,8 +2,10 @@
 // BRepAlgoAPI_Section on the same faces, tolerance 1e-6: a plane across a
 // cylinder, two perpendicular cylinders of equal radius with their seams
 // turned away from the branch points, a torus cut by a plane through its
-// tube (these three by closed forms) and a pair of crossing bicubic
-// Bezier patches (the general method).  Before timing, each row prints
+// tube, the unit sphere cut by a tilted plane (its circle neither a
+// parallel nor a meridian: the sphere's parameter curve fitted in the
+// circle's parameter) (these four by closed forms) and a pair of crossing
+// bicubic Bezier patches (the general method).  Before timing, each row prints
 // the curve counts, each library's largest deviation of its curves from
 // both surfaces (200 samples per curve, projected with
 // GeomAPI_ProjectPointOnSurf onto the peer's copy of the same surfaces,
@@ -14,6 +16,7 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -122,6 +125,7 @@ struct Row {
   TopoDS_Face oA, oB;
   Handle(Geom_Surface) sA, sB;
   double dev_ours = 0, dev_occt = 0, tol_ours = 0, pgap_ours = 0;
+  int spans_ours = 0; /* spans of non-zero length of our parameter curves */
   void Report() {
     sA = BRep_Tool::Surface(oA);
     sB = BRep_Tool::Surface(oB);
@@ -129,8 +133,10 @@ struct Row {
     const int ours = Ours(&status);
     const int occt = Occt(true);
     printf("%s: status %d, method %d; curves zento %d, occt %d; largest deviation zento %.2e "
-           "(tolerance reported %.2e, parameter curve gap %.2e), occt %.2e\n",
-           name, status, ag_xff_last_method, ours, occt, dev_ours, tol_ours, pgap_ours, dev_occt);
+           "(tolerance reported %.2e, parameter curve gap %.2e, %d parameter curve spans), "
+           "occt %.2e\n",
+           name, status, ag_xff_last_method, ours, occt, dev_ours, tol_ours, pgap_ours, spans_ours,
+           dev_occt);
     fflush(stdout);
   }
   void Sample(AG_CURVE *c) {
@@ -158,6 +164,15 @@ struct Row {
       pgap_ours = fmax(pgap_ours, ag_v_dist(S, P, 3));
     }
   }
+  void Spans(const AG_TEDGE *te) {
+    if (!te->pedge) return;
+    AG_SPLINE *bs = te->pedge->bs0;
+    do {
+      for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden; nd = nd->next)
+        if (*nd->next->t > *nd->t) spans_ours++;
+      bs = bs->next;
+    } while (bs != te->pedge->bs0);
+  }
   int Ours(int *status = nullptr) {
     AG_XFF_HEADER *h = ag_bld_xffh(A, B, nullptr, nullptr, kTol);
     int st = 0;
@@ -172,6 +187,8 @@ struct Row {
       Sample(te->edge);
       Gap(a->te, A->srf);
       Gap(b->te, B->srf);
+      Spans(a->te);
+      Spans(b->te);
     }
     if (status) *status = st;
     ag_db_xffh(&h);
@@ -240,6 +257,30 @@ Row &TorusPlane() {
   return r;
 }
 
+Row &SphereTiltedPlane() {
+  static Row r;
+  if (!r.A) {
+    ag_init();
+    r.name = "unit sphere cut by a plane tilted 30 degrees, 0.3 from its centre";
+    const double c[3] = {0, 0, 0};
+    int st = 0;
+    r.A = ag_face_from_srf(ag_srf_sphere(c, 1.0, &st));
+    r.oA = FirstFace(BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0), 1.0).Shape());
+    const double s = 0.5, k = sqrt(0.75);
+    const double n[3] = {s, 0, k}, e1[3] = {k, 0, -s};
+    double P0[3], P1[3], P2[3];
+    for (int i = 0; i < 3; i++) {
+      const double e2 = i == 1 ? 1.0 : 0.0;
+      P0[i] = 0.3 * n[i] - 2 * e1[i] - 2 * e2;
+      P1[i] = 0.3 * n[i] + 2 * e1[i] - 2 * e2;
+      P2[i] = 0.3 * n[i] - 2 * e1[i] + 2 * e2;
+    }
+    Plane(P0, P1, P2, &r.B, &r.oB);
+    r.Report();
+  }
+  return r;
+}
+
 Row &BicubicPair() {
   static Row r;
   if (!r.A) {
@@ -281,6 +322,7 @@ void Loop(benchmark::State &state, Q q) {
 ZT_XFF_ROW(PlaneCylinder, "XffPlaneCylinder")
 ZT_XFF_ROW(EqualCylinders, "XffEqualCylinders")
 ZT_XFF_ROW(TorusPlane, "XffTorusPlane")
+ZT_XFF_ROW(SphereTiltedPlane, "XffSphereTiltedPlane")
 ZT_XFF_ROW(BicubicPair, "XffBicubicPair")
 
 }  // namespace

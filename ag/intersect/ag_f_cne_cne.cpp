@@ -250,15 +250,34 @@ static int arc_end_uvs(AG_SURFACE *srf, AG_SPLINE *arc, double *uv0, double *uv1
   return 1;
 }
 
-/* The parameter curve of an arc on a sphere face whose axis is not the
- * circle's: fitted within the pair's tolerance from the ends' (u, v). */
-static AG_SPLINE *arc_fit_pcrv(CNE_PAIR *p, AG_SURFACE *srf, AG_SPLINE *arc, const double *uv0,
-                               const double *uv1) {
-  AG_SPLINE *bs = nullptr;
-  double a0 = *arc->node0->t, a1 = *arc->noden->t;
-  if (ag_pcrv_from_crv(srf, arc, a0, uv0, nullptr, a1, uv1, nullptr, p->tol, CNE_FIT_DEPTH, &bs) !=
-      0)
-    ag_db_bs(&bs);
+/* The parameter curve on srf of the arc (or part of it) in the arc's own
+ * parameter: the exact iso line from uv0 to uv1 when the arc is an iso
+ * curve there (iso set), else fitted within the pair's tolerance,
+ * possibly cut at srf's seam into several splines; *pe_tol the tolerance
+ * it meets.  Null when
+ * neither can be made (*status set when memory is exhausted). */
+static AG_CURVE *arc_pcrv(CNE_PAIR *p, AG_SURFACE *srf, AG_SPLINE *arc, const double *uv0,
+                          const double *uv1, int iso, double *pe_tol) {
+  *pe_tol = 0.0;
+  AG_CURVE *c3 = ag_crv_from_bs_copy(arc);
+  if (!c3) {
+    *p->status = 1;
+    return nullptr;
+  }
+  AG_CURVE *pc = iso ? ag_ffx_iso_line_pcrv(srf, c3, uv0, uv1, p->tol, pe_tol, p->status) : nullptr;
+  if (!pc && !*p->status) {
+    pc = ag_ffx_param_pcrv(srf, c3, p->tol, uv0, p->status);
+    *pe_tol = p->tol;
+  }
+  ag_db_crv(&c3);
+  return pc;
+}
+
+/* The one spline of a parameter curve, the curve deleted; null (curve
+ * deleted) when it has several. */
+static AG_SPLINE *only_bs(AG_CURVE **pc) {
+  AG_SPLINE *bs = *pc && (*pc)->nbs == 1 ? ag_crv_to_bs(*pc) : nullptr;
+  ag_ob_delete_as(pc);
   return bs;
 }
 
@@ -390,9 +409,6 @@ static void circle_pieces(CNE_PAIR *p, const double *K, const double *axis, doub
     }
     int t0, t1, lhs, rhs, mid;
     ag_xff_crv_class(arc, p->node->fA, p->node->fB, &t0, &t1, &lhs, &rhs, &mid, p->status);
-    double a0 = *arc->node0->t, a1 = *arc->noden->t;
-    AG_SPLINE *bsA = isoA ? ag_bld_line_bs_t(a0, a1, uvA0, uvA1, 2)
-                          : arc_fit_pcrv(p, sA, arc, uvA0, uvA1);
     int vid[2] = {ids[i], ids[i + 1]};
     for (int &x : vid) {
       if (x >= 0) continue;
@@ -400,15 +416,60 @@ static void circle_pieces(CNE_PAIR *p, const double *K, const double *axis, doub
       if (!f) f = ++*p->idc;
       x = f;
     }
-    AG_SPLINE *bsB = nullptr;
-    AG_PLN_PT rec;
-    if (!p->pcB_plane)
-      bsB = ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2);
-    else if (ag_pln_pt_set(sB, &rec))
-      bsB = ag_pcrv_on_pln(arc, &rec, p->status);
-    else
-      bsB = arc_fit_pcrv(p, sB, arc, uvB0, uvB1);
-    add_seg(p, arc, bsA, bsB, vid[0], vid[1], t0, t1, lhs, rhs);
+    // A's parameter curve; a fitted one crossing A's seam (the circle no
+    // iso curve of A) is cut there, the arc with it, the parts sharing
+    // a new vertex id.
+    double tolA = 0.0, tolB = 0.0;
+    AG_CURVE *pA = *p->status ? nullptr : arc_pcrv(p, sA, arc, uvA0, uvA1, isoA, &tolA);
+    if (!pA) {
+      if (!*p->status) *p->status = 1;
+      ag_db_bs(&arc);
+      break;
+    }
+    int v0 = vid[0];
+    AG_SPLINE *part = pA->bs0;
+    for (int j = 0; j < pA->nbs && !*p->status; j++, part = part->next) {
+      const int last = j + 1 == pA->nbs;
+      double dj[2];
+      ag_bs_domain(part, dj);
+      AG_SPLINE *sub = pA->nbs == 1 ? arc : ag_bs_sub(dj[0], dj[1], arc);
+      AG_SPLINE *bsA = pA->nbs == 1 ? ag_crv_to_bs(pA) : ag_bs_copy(part, nullptr, nullptr);
+      double b0[2], b1[2];
+      const double *ub0 = uvB0, *ub1 = uvB1;
+      if (pA->nbs > 1 && sub && !p->pcB_plane) {
+        if (!arc_end_uvs(sB, sub, b0, b1, p->status)) {
+          if (!*p->status) *p->status = 1;
+        }
+        ub0 = b0;
+        ub1 = b1;
+      }
+      AG_SPLINE *bsB = nullptr;
+      AG_PLN_PT rec;
+      if (!sub || *p->status) {
+        bsB = nullptr;
+      } else if (!p->pcB_plane) {
+        AG_CURVE *pB = arc_pcrv(p, sB, sub, ub0, ub1, 1, &tolB);
+        bsB = only_bs(&pB);
+      } else if (ag_pln_pt_set(sB, &rec)) {
+        bsB = ag_pcrv_on_pln(sub, &rec, p->status);
+      } else {
+        AG_CURVE *pB = arc_pcrv(p, sB, sub, ub0, ub1, 0, &tolB);
+        bsB = only_bs(&pB);
+      }
+      const int v1 = last ? vid[1] : ++*p->idc;
+      if (!sub || !bsA || !bsB || *p->status ||
+          !ag_xff_seg_new(sub, bsA, bsB, v0, v1, j == 0 ? t0 : 0, last ? t1 : 0, lhs, rhs, 0,
+                          0.0, tolA, tolB, &p->segs)) {
+        if (sub != arc) ag_db_bs(&sub);
+        ag_db_bs(&bsA);
+        ag_db_bs(&bsB);
+        *p->status = 1;
+        break;
+      }
+      v0 = v1;
+    }
+    if (pA->nbs > 1) ag_db_bs(&arc);
+    ag_db_crv(&pA);
   }
   free(ang);
   free(ids);

@@ -186,8 +186,8 @@ static void sec_drop(AG_CURVE **c3, AG_CURVE **pA, AG_CURVE **pB) {
 }
 
 /* The curves of one piece of a plane section that does not cross the
- * seam: the section curve, A's parameter curve (a straight line for a
- * circle, exact in c3's parameter on a cylinder or cone, else fitted) and
+ * seam: the section curve, A's parameter curve (exact in c3's parameter
+ * on a cylinder or cone, a circle's as the iso line, else fitted) and
  * B's (exact on a plane of type 1 or a cylinder, else fitted).  0 when
  * one cannot be made (nothing is left behind). */
 static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE **c3,
@@ -197,11 +197,12 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
   if (!*c3) return 0;
   AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
   const double ftol = c->fit_tol > 0.0 ? c->fit_tol : c->tol;
-  // On a cylinder or cone the exact curve in c3's parameter, else fitted.
+  // On a cylinder or cone the exact curve in c3's parameter (a circle's
+  // the iso line, straight in (u, v) but not in t), else fitted.
+  double pe = 0.0;
   if (!c->circle) *pA = ag_ffx_conic_pcrv(sA, *c3);
-  if (!*pA)
-    *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, *c3)
-                    : ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
+  else *pA = ag_ffx_iso_line_pcrv(sA, *c3, s->uvA, e->uvA, ftol, &pe, c->status);
+  if (!*pA && !*c->status) *pA = ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
   if (*pA && !*pB && !*c->status && ag_srf_type(sB) == AG_SRF_PLANE)
     *pB = ag_ffx_plane_pcrv(sB, *c3, c->status);
   if (*pA && !*pB && !*c->status) *pB = ag_ffx_conic_pcrv(sB, *c3);

@@ -1,18 +1,23 @@
 /* ag_f_pln_post.cpp: the parameter curve on a surface of a 3D curve lying
- * on it, made span by span: each span of the curve is placed on one patch
- * of the surface (cut where it crosses from one patch to the next) and
- * pulled into that patch's (u, v) plane, and the pieces are joined into
- * one parameter spline. */
+ * on it: fitted in the curve's own parameter where that can be had, else
+ * made span by span: each span of the curve is placed on one patch of the
+ * surface (cut where it crosses from one patch to the next) and pulled
+ * into that patch's (u, v) plane, and the pieces are joined into one
+ * parameter spline. */
 #include <math.h>
 
 #include "ag/ag.h"
 #include "ag/ag_xcs.h"
 #include "ag/ag_xss.h"
+#include "ag_ffx_int.h"
 #include "ag_o_ring.h"
 
-/* Parameter tolerance of the patch test and depth of the pull's fitter. */
+/* Parameter tolerance of the patch test, depth of the pull's fitter, the
+ * depth added to a fit stopped at its limit, and the deepest fit tried. */
 #define AG_PLN_POST_PARAM_TOL 1e-10
 #define AG_PLN_POST_DEPTH 8
+#define AG_PLN_POST_DEPTH_STEP 4
+#define AG_PLN_POST_DEPTH_MAX 16
 /* Cuts of one span at patch boundaries, bisection steps finding a cut,
  * and the least part before a cut (of the span's parameter length). */
 #define AG_PLN_POST_CUTS 8
@@ -108,10 +113,17 @@ int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status) 
 AG_SPLINE *ag_pln_post_pcrv(AG_OB *srf, AG_SPLINE *bez, double tol, int *flag) {
   *flag = -1;
   AG_SPLINE *out = nullptr;
-  const int rc = ag_pcrv_from_crv(srf, bez, -HUGE_VAL, nullptr, nullptr, HUGE_VAL, nullptr,
-                                  nullptr, tol, AG_PLN_POST_DEPTH, &out);
-  // A failed fit's stand-in would be a curve off the surface: none.
-  if (rc < 0) ag_ob_delete_as(&out);
+  // A span accepted at the depth limit has not met the tolerance: the fit
+  // goes deeper, and one that never meets it gives nothing (a failed
+  // fit's stand-in would be a curve off the surface: none either).
+  int rc = 1;
+  for (int depth = AG_PLN_POST_DEPTH; rc == 1 && depth <= AG_PLN_POST_DEPTH_MAX;
+       depth += AG_PLN_POST_DEPTH_STEP) {
+    ag_ob_delete_as(&out);
+    rc = ag_pcrv_from_crv(srf, bez, -HUGE_VAL, nullptr, nullptr, HUGE_VAL, nullptr, nullptr, tol,
+                          depth, &out);
+  }
+  if (rc != 0) ag_ob_delete_as(&out);
   if (out) *flag = 1;
   return out;
 }
@@ -188,6 +200,15 @@ AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *c
   *status = 0;
   if (out) *out = nullptr;
   if (!srf || !crv || !crv->bs0 || crv->dim != 3) return nullptr;
+  // The curve's own parameter first: a new edge gives its 3D curve and
+  // its parameter curves one parameter.  The span-by-span pull, whose
+  // image follows the curve's points but not its parameter, is left for
+  // what that fit cannot take (a curve through a pole).
+  AG_CURVE *led = ag_ffx_param_pcrv(srf, crv, tol, nullptr, status);
+  if (led || *status) {
+    if (out) *out = led;
+    return led;
+  }
   AG_SPLINE *ring = nullptr;
   int ok = 1;
   AG_SPLINE *bs = crv->bs0;

@@ -93,12 +93,15 @@ static void crv_domain(const AG_CURVE *c, double *a, double *b) {
   *b = *c->bs0->prev->noden->t;
 }
 
-/* A degree-1 2D spline through the n points over the parameters t. */
-static AG_SPLINE *polyline(const double *t, const double (*uv)[2], int n) {
-  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, AG_LINE, 1, n - 1, 0, 0);
+/* A degree-1 2D spline through the n points over the parameters t, with
+ * the weights w (rational when one differs from 1; null w: all 1). */
+static AG_SPLINE *polyline(const double *t, const double (*uv)[2], const double *w, int n) {
+  int rat = 0;
+  for (int i = 0; w && i < n && !rat; i++) rat = w[i] != 1.0;
+  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, rat ? 0 : AG_LINE, 1, n - 1, rat, 0);
   if (!bs) return nullptr;
-  int bad = ag_set_node0(bs, t[0], uv[0], 1.0) != 0;
-  for (int i = 1; i < n && !bad; i++) bad = ag_set_node_next(bs, &t[i], uv[i], 1.0) != 0;
+  int bad = ag_set_node0(bs, t[0], uv[0], w ? w[0] : 1.0) != 0;
+  for (int i = 1; i < n && !bad; i++) bad = ag_set_node_next(bs, &t[i], uv[i], w ? w[i] : 1.0) != 0;
   if (bad) {
     ag_db_bs(&bs);
     return nullptr;
@@ -138,12 +141,13 @@ static void iso_run(AG_SURFACE *srf, const double *uv0, int k, AG_CURVE *c3, ISO
   r->closed = r->dir != 0 && ag_v_dist(S, E, 3) < AG_XSS_TOL;
 }
 
-/* The parameter curve of the n points (t, uv) whose varying coordinate is
- * unwrapped: one degree-1 spline, or two when the run goes over the seam
- * (the first ending on the domain end it reaches, the second starting on
- * the other); null when a line cannot be made, or when memory is
- * exhausted (*status set). */
-static AG_CURVE *iso_pieces(double *t, double (*uv)[2], int n, const ISO_RUN *r, int *status) {
+/* The parameter curve of the n points (t, uv) with weights w whose
+ * varying coordinate is unwrapped: one degree-1 rational spline, or two
+ * when the run goes over the seam (the first ending on the domain end it
+ * reaches, the second starting on the other); null when a line cannot be
+ * made, or when memory is exhausted (*status set). */
+static AG_CURVE *iso_pieces(double *t, double (*uv)[2], double *w, int n, const ISO_RUN *r,
+                            int *status) {
   const int k = r->k;
   const double W = r->dir > 0 ? r->hi : r->lo, per = r->hi - r->lo;
   const double ptol = AG_FFX_SEAM_FRAC * per;
@@ -155,30 +159,38 @@ static AG_CURVE *iso_pieces(double *t, double (*uv)[2], int n, const ISO_RUN *r,
   const int whole = !r->closed || j == n || (j == n - 1 && fabs(uv[j][k] - W) <= ptol);
   if (whole) {
     if (r->closed) uv[n - 1][k] = fmin(fmax(uv[n - 1][k], r->lo), r->hi);
-    first = polyline(t, uv, n);
+    first = polyline(t, uv, w, n);
   } else {
     /* The seam at point j, or inside the segment before it: that place
-     * ends the first spline and, a period back, starts the second. */
-    const double tj = t[j], vj[2] = {uv[j][0], uv[j][1]};
+     * ends the first spline and, a period back, starts the second.  On
+     * the rational segment the place is where the weighted mix of the
+     * ends' coordinates is W; its weight the mix of theirs. */
+    const double tj = t[j], vj[2] = {uv[j][0], uv[j][1]}, wj = w[j];
     const int inside = (uv[j][k] - W) * r->dir > ptol;
     if (inside) {
-      double f = (W - uv[j - 1][k]) / (uv[j][k] - uv[j - 1][k]);
+      const double a0 = w[j - 1] * (uv[j - 1][k] - W), a1 = w[j] * (uv[j][k] - W);
+      const double f = a0 / (a0 - a1);
+      const double ws = w[j - 1] * (1.0 - f) + w[j] * f;
       t[j] = t[j - 1] + f * (t[j] - t[j - 1]);
-      uv[j][1 - k] = uv[j - 1][1 - k] + f * (uv[j][1 - k] - uv[j - 1][1 - k]);
+      uv[j][1 - k] =
+          (w[j - 1] * (1.0 - f) * uv[j - 1][1 - k] + w[j] * f * uv[j][1 - k]) / ws;
+      w[j] = ws;
     }
     uv[j][k] = W;
-    first = polyline(t, uv, j + 1);
+    first = polyline(t, uv, w, j + 1);
     int m = j;
     if (inside) {
       /* The seam point moves back a slot and point j returns. */
       t[j - 1] = t[j];
       ag_v_copy(uv[j], uv[j - 1], 2);
+      w[j - 1] = w[j];
       t[j] = tj;
       ag_v_copy(vj, uv[j], 2);
+      w[j] = wj;
       m = j - 1;
     }
     for (int i = m; i < n; i++) uv[i][k] -= r->dir * per;
-    second = first ? polyline(t + m, uv + m, n - m) : nullptr;
+    second = first ? polyline(t + m, uv + m, w + m, n - m) : nullptr;
   }
   AG_CURVE *crv = first && (second || whole) ? ag_crv_from_bs(first) : nullptr;
   if (crv && second) ag_crv_add_bs(crv, second);
@@ -192,6 +204,37 @@ static AG_CURVE *iso_pieces(double *t, double (*uv)[2], int n, const ISO_RUN *r,
   return crv;
 }
 
+/* The weights making each segment of the iso line's points (t, uv) run
+ * with the 3D curve's parameter: on one span of the surface's iso curve
+ * and one span of c3 both parameters are projective parameters of one
+ * circle, so the surface parameter is a Moebius map of t, a rational
+ * linear segment whose weight ratio is fixed by the inverse at the
+ * segment's middle.  0 when the middle cannot be inverted or the map is
+ * not monotone there (no exact line). */
+static int iso_weights(AG_SURFACE *srf, AG_CURVE *c3, const double *t, const double (*uv)[2],
+                       int n, const ISO_RUN *r, double *w, int *status) {
+  const int k = r->k;
+  const double per = r->hi - r->lo;
+  w[0] = 1.0;
+  for (int i = 0; i + 1 < n; i++) {
+    const double s0 = uv[i][k], s1 = uv[i + 1][k];
+    if (fabs(s1 - s0) <= AG_FFX_SEAM_FRAC * fmax(per, fabs(s0))) {
+      w[i + 1] = w[i];
+      continue;
+    }
+    double P[3], g[2] = {0.5 * (uv[i][0] + uv[i + 1][0]), 0.5 * (uv[i][1] + uv[i + 1][1])};
+    const double est = g[k];
+    if (ag_eval_crv_pt(0.5 * (t[i] + t[i + 1]), c3, P) < 0) return 0;
+    if (r->closed) g[k] = r->lo + fmod(fmod(g[k] - r->lo, per) + per, per);
+    if (ag_pt_on_srf_uv2(srf, P, &g[0], &g[1], AG_XSS_TOL, status) != 1 || *status) return 0;
+    if (r->closed) g[k] += per * nearbyint((est - g[k]) / per);
+    const double rho = (g[k] - s0) / (s1 - g[k]);
+    if (!(rho > 0.0) || !isfinite(rho)) return 0;
+    w[i + 1] = w[i] * rho;
+  }
+  return 1;
+}
+
 /* The iso-line parameter curve of a circle piece on a sphere or a
  * cylinder: a straight (u, v) line whose varying coordinate is put right
  * at every break of the 3D curve, so that the line lies exactly on the
@@ -200,7 +243,8 @@ static AG_CURVE *iso_pieces(double *t, double (*uv)[2], int n, const ISO_RUN *r,
  * a piece over the surface's seam has its line cut there into two, each
  * inside the domain. */
 static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SURFACE *srf,
-                          AG_CURVE *c3, int *status) {
+                          AG_CURVE *c3, double tol, double *pe_tol, int *status) {
+  *pe_tol = 0.0;
   const double *duv = rec_duv(s, side);
   double uv0[2], uv1[2];
   ag_v_copy(rec_uv(s, side), uv0, 2);
@@ -268,27 +312,42 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
   }
   t[n] = b;
   ag_v_copy(uv1, uv[n++], 2);
-  AG_CURVE *crv = *status ? nullptr : iso_pieces(t, uv, n, &run, status);
+  double *w = *status ? nullptr : (double *)ag_mem_alloc(sizeof(double) * (size_t)cap);
+  if (!*status && !w) *status = 1;
+  AG_CURVE *crv = w && iso_weights(srf, c3, t, uv, n, &run, w, status) && !*status
+                      ? iso_pieces(t, uv, w, n, &run, status)
+                      : nullptr;
+  // The image at the same parameter: within rounding, or (the crossings'
+  // parameters a little off) within the tolerance it then reports; the
+  // caller fits where the construction misses.
+  if (crv) {
+    const double gap = ag_ffx_pcrv_gap(srf, crv, c3);
+    *pe_tol = gap < 0.0 ? HUGE_VAL : ag_ffx_gap_tol(gap, c3);
+    if (!(*pe_tol <= tol)) {
+      ag_ob_delete_as(&crv);
+      *pe_tol = 0.0;
+    }
+  }
   ag_mem_free(&t);
   ag_mem_free(&uv);
+  ag_mem_free(&w);
   return crv;
 }
 
-/* The parameter curve of a circle piece on a sphere face: the exact iso
- * line when the circle is a parallel or meridian there and both end
- * crossings exist, else fitted within tol. */
+/* The parameter curve of a circle piece on a sphere face, or on a
+ * cylinder about whose axis the circle runs: the exact iso line in the
+ * circle's parameter when the circle is a parallel or meridian there and
+ * both end crossings exist, else fitted within tol in the circle's own
+ * parameter; *pe_tol the tolerance it meets. */
 static AG_CURVE *ag_f_arc_pcrv_sph(const AG_FFSEG *s, const AG_FFSEG *e, int side, double tol,
-                                   AG_SURFACE *sph, AG_CURVE *c3, int iso, int *status) {
-  if (!iso || !s || !e) return ag_f_pln_post(tol, sph, nullptr, c3, status);
-  return iso_pcrv(s, e, side, sph, c3, status);
-}
-
-/* The straight (u, v) line from the start crossing's parameters to the
- * end's over the curve's domain. */
-AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CURVE *c3) {
-  double a, b;
-  crv_domain(c3, &a, &b);
-  return ag_line_crv_t(a, b, rec_uv(s, side), rec_uv(e, side), 2);
+                                   AG_SURFACE *sph, AG_CURVE *c3, int iso, double *pe_tol,
+                                   int *status) {
+  if (iso && s && e) {
+    AG_CURVE *pc = iso_pcrv(s, e, side, sph, c3, tol, pe_tol, status);
+    if (pc || *status) return pc;
+  }
+  *pe_tol = tol;
+  return ag_ffx_param_pcrv(sph, c3, tol, s ? rec_uv(s, side) : nullptr, status);
 }
 
 /* The exact planar mapping of every piece of c3 onto a plane of type 1. */
@@ -431,21 +490,19 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
     e = &e2;
   }
   AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
-  AG_CURVE *pA = ag_f_arc_pcrv_sph(s, e, 0, p->tol, sA, c3, p->isoA, p->status);
+  /* Each p-curve reports the tolerance it meets: 0 for an exact iso line
+   * or the plane mapping, the pair's for a fitted one. */
+  double tolA = p->tol, tolB = p->tol;
+  AG_CURVE *pA = ag_f_arc_pcrv_sph(s, e, 0, p->tol, sA, c3, p->isoA, &tolA, p->status);
   AG_CURVE *pB = nullptr;
   if (pA && !*p->status) {
-    if (p->pcB_kind == 1)
+    if (p->pcB_kind == 1) {
       pB = ag_ffx_plane_pcrv(sB, c3, p->status);
-    else if (p->pcB_kind == 2 && s && e)
-      pB = iso_pcrv(s, e, 1, sB, c3, p->status);
-    else
-      pB = ag_f_arc_pcrv_sph(s, e, 1, p->tol, sB, c3, p->isoB, p->status);
+      tolB = 0.0;
+    } else if (p->pcB_kind != 2 || (s && e)) {
+      pB = ag_f_arc_pcrv_sph(s, e, 1, p->tol, sB, c3, p->isoB, &tolB, p->status);
+    }
   }
-  /* A p-curve is exact only where it was built as an iso-line (both end
-   * crossings known) or as the plane mapping; a fitted one keeps tol. */
-  const bool ends = s && e;
-  double tolA = p->isoA && ends ? 0.0 : p->tol;
-  double tolB = p->pcB_kind == 1 || (p->isoB && ends) ? 0.0 : p->tol;
   // A parameter curve that cannot be made, or a misfit, leaves the piece
   // undecided: the pair goes to the general method (or fails), never to a
   // shorter or a wrong answer.

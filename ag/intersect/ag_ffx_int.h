@@ -37,10 +37,6 @@ void ag_ffx_arc_walk(const AG_FFXD_NODE *node, const double *K, const double *Z,
  * a new 2D curve, null when it cannot be made (*status set on a kernel
  * error or exhausted memory). */
 AG_CURVE *ag_ffx_plane_pcrv(AG_SURFACE *pln, AG_CURVE *c3, int *status);
-/* The straight (u, v) line on face A (side 0) or B from the crossing s's
- * parameters to e's over the curve's domain; null when memory is
- * exhausted. */
-AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CURVE *c3);
 /* The exact parameter curve on the cylinder or cone S of the conic c3
  * lying on it, in c3's parameter: per span of c3 and of S's circle a
  * rational cubic (the circle parameter a Moebius map of c3's, the
@@ -50,6 +46,37 @@ AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CU
  * misses c3 by more than 1e-12 of S's size at a check point, or memory is
  * exhausted. */
 AG_CURVE *ag_ffx_conic_pcrv(AG_SURFACE *S, AG_CURVE *c3);
+/* The parameter curve on S of c3 lying on it, in c3's own parameter:
+ * cubic pieces (C1 in t) whose image on S is c3 at the same parameter
+ * within tol at every t, followed continuously in S's domain and cut
+ * into separate splines where it crosses a closed direction's seam (the
+ * one before ending on a domain end, the next starting on the other).
+ * uv_start, when given, is a start value for the first point's inversion.
+ * Null when a point of c3 cannot be inverted, c3 passes through or next
+ * to a point where S's partials degenerate (a pole), the pieces would
+ * exceed 4096, or memory is exhausted (*status 1). */
+AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const double *uv_start,
+                            int *status);
+/* The exact parameter curve on S, in c3's own parameter, of the piece c3
+ * of an iso curve of S running from uv0 to uv1 (one coordinate fixed, the
+ * other moving without crossing a seam): where S's iso curves and c3 are
+ * rational quadratic circles (spheres, cylinders, cones, tori), within
+ * one span of each the moving parameter is a Moebius map of t, and the
+ * curve is one rational degree-1 spline with nodes at c3's breaks and at
+ * S's knots, the ends at uv0 and uv1.  *pe_tol: 0 when the image is c3 at
+ * the same parameter within rounding, else the gap met (ends given a
+ * little off), with a margin.  Null when the ends do not fix one
+ * coordinate, a point cannot be inverted, the map is not monotone, or the
+ * gap exceeds tol (*status 1 when memory is exhausted). */
+AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, const double *uv1,
+                               double tol, double *pe_tol, int *status);
+/* The largest distance between the image of pc on S and c3 at the same
+ * parameter, at the ends, middles and eighths of pc's spans; -1 when an
+ * evaluation fails. */
+double ag_ffx_pcrv_gap(AG_SURFACE *S, AG_CURVE *pc, AG_CURVE *c3);
+/* The tolerance a parameter curve with that gap reports: 0 for a gap
+ * within rounding (1e-12 of c3's size), else twice the gap. */
+double ag_ffx_gap_tol(double gap, AG_CURVE *c3);
 /* 1 when P inverts onto the face's surface within tol and the foot lies
  * inside the face (class 2 or 3 of the point classification, flag
  * clear); *status set by a failed inversion. */

@@ -1010,7 +1010,11 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
         } else {
           ASSERT_NE(sh, nullptr);
           EXPECT_EQ(BoolCheckShell(sh, 0, 1), "");
-          const BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+          BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+          // The coarse measure's bound can fall short on these trimmed
+          // sphere pieces: a miss is measured again, finely.
+          if (fabs(m.volume - want) > fmax(1e-6 * want, 2 * m.volume_err))
+            m = BoolMeasureShell(sh, 1e-5, 1e-1);
           EXPECT_NEAR(m.volume, want, fmax(1e-6 * want, 2 * m.volume_err));
           ag_ob_delete_as(&sh);
         }

@@ -184,11 +184,11 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
   // curves are not right yet are recorded by name (what they give is
   // printed) and must still fail by name or stay off the list.
   const std::set<std::string> known = {
-      // Fitted curves: each new tedge's 3D curve and p-curve pass through
-      // the same points (the tedge check's closest-point test holds) but
-      // reach them at parameters up to 0.11 apart.
-      "sphere on its seam", "cone in cylinder", "freeform cut", "freeform crossing",
-      "torus on a bitangent plane",
+      // Fitted curves of the general method: each new tedge's 3D curve
+      // and p-curve pass through the same points (the tedge check's
+      // closest-point test holds) but reach them at parameters apart (the
+      // coaxial cone and cylinder have no closed form).
+      "cone in cylinder", "freeform cut", "freeform crossing",
   };
   for (const BoolCase &c : BoolCases()) {
     const bool is_known = known.count(c.name) != 0;

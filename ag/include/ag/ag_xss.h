@@ -298,16 +298,21 @@ int ag_x_pln_pln(AG_XSS_3D_HEADER *xh, int *status);
  * (*status set by the inversions). */
 int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status);
 /* The parameter spline of the one-span 3D spline on the surface or face
- * within tol, *flag 1; null and *flag -1 when the pull gives none or its
- * fitter failed. */
+ * within tol, *flag 1; null and *flag -1 when the pull gives none, its
+ * fitter failed, or it meets tol at no depth up to 16 (a fit stopped at
+ * its depth limit is refitted deeper, never taken). */
 AG_SPLINE *ag_pln_post_pcrv(AG_OB *srf, AG_SPLINE *bez, double tol, int *flag);
-/* The parameter curve on srf of the whole 3D curve lying on it, one
+/* The parameter curve on srf of the whole 3D curve lying on it: fitted in
+ * the curve's own parameter, its image at every t within tol of the
+ * curve's point at t, cut at srf's seams into separate splines.  Where
+ * that fit cannot be had (the curve through or next to a pole), one
  * spline when its pieces join: every span of the curve is placed on one
  * patch (ag_bez_span_patch) and pulled on that patch; a span crossing
  * patch boundaries is cut where it crosses each (up to 8 cuts a span) and
- * its parts pulled on their patches.  Also in *out when given.  Null
- * when a part lies on no single patch or cannot be pulled (*status 0),
- * or on a kernel error or a failed allocation (*status set). */
+ * its parts pulled on their patches (the image follows the curve's points
+ * within tol, not its parameter).  Also in *out when given.  Null when a
+ * part lies on no single patch or cannot be pulled (*status 0), or on a
+ * kernel error or a failed allocation (*status set). */
 AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *crv,
                         int *status);
 

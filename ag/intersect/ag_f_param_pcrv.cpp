@@ -1,0 +1,511 @@
+/* ag_f_param_pcrv.cpp: the parameter curve on a surface of a 3D curve
+ * lying on it, in the 3D curve's own parameter.  A new edge gives its 3D
+ * curve and its parameter curves one parameter, so the parameter curve p
+ * must satisfy |S(p(t)) - C(t)| <= tol at every t, not only pass near the
+ * curve's points.  Where no exact rational p exists (a circle on a sphere
+ * that is neither a parallel nor a meridian: the longitude of its points
+ * needs a square root), p is the piecewise cubic Hermite interpolant of
+ * the exact inverse (u(t), v(t)): values by inversion, derivatives from
+ * C'(t) = Su u' + Sv v'.  A piece whose image strays from C by more than
+ * half the tolerance at its check points is split, into as many equal
+ * parts as the error's fourth-power law asks.  The pieces join with one
+ * derivative (C1 in t), so each run is one cubic spline with double
+ * interior knots.  The curve is followed continuously in the domain and
+ * cut where it crosses a closed direction's seam: the run before ends on
+ * the domain's end, the next starts on the other. */
+#include <math.h>
+
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag_ffx_int.h"
+
+/* The image must meet the curve within this part of the tolerance at
+ * every check point of a piece. */
+#define AG_PARAM_PCRV_AIM 0.5
+/* Check points inside each piece (equally spaced). */
+#define AG_PARAM_PCRV_CHECKS 9
+/* Starting nodes inside each span of the curve, and the most pieces of
+ * the whole curve (beyond: the curve passes through or next to a pole,
+ * where the parameters run away; no curve). */
+#define AG_PARAM_PCRV_SEED 3
+#define AG_PARAM_PCRV_MAX_PIECES 4096
+/* Steps of the bisection finding a seam crossing. */
+#define AG_PARAM_PCRV_SEAM_STEPS 60
+/* A gap between the image and the curve within this part of the curve's
+ * size is rounding: the parameter curve is exact.  Above it the reported
+ * tolerance is the gap measured with this margin. */
+#define AG_PARAM_PCRV_EXACT 1e-12
+#define AG_PARAM_PCRV_MARGIN 2.0
+/* Partials whose Gram determinant falls below this part of |Su|^2 |Sv|^2
+ * mark a pole or a fold: the parameters there are no function of t. */
+#define AG_PARAM_PCRV_DEGEN 1e-12
+
+namespace {
+
+/* One node of the interpolant: parameter, (u, v) followed continuously
+ * (unwrapped across seams), and its derivative in t. */
+struct PNode {
+  double t;
+  double uv[2];
+  double duv[2];
+};
+
+struct PFit {
+  AG_SURFACE *S;
+  AG_CURVE *c3;
+  double tol;
+  double dom[4];
+  int closed[2];
+  double per[2];
+  int *status;
+  int pieces;
+};
+
+/* The coordinate k reduced into the domain (closed directions only). */
+double reduce(const PFit *f, int k, double x) {
+  if (!f->closed[k]) return x;
+  const double lo = f->dom[k], per = f->per[k];
+  double r = x - per * floor((x - lo) / per);
+  if (r >= lo + per) r -= per;
+  return r;
+}
+
+/* The node at t: (u, v) from the start value near (unwrapped, the
+ * continuation of near across a seam), its derivative.  0 when the point
+ * cannot be inverted or the partials there degenerate. */
+int node_at(PFit *f, double t, const double *near, PNode *n) {
+  double P[3], D[3];
+  if (ag_eval_crv_d1(t, f->c3, P, D) < 0) return 0;
+  double g[2] = {reduce(f, 0, near[0]), reduce(f, 1, near[1])};
+  if (ag_pt_on_srf_uv2(f->S, P, &g[0], &g[1], AG_XSS_TOL, f->status) != 1 || *f->status) return 0;
+  for (int k = 0; k < 2; k++)
+    if (f->closed[k]) g[k] += f->per[k] * nearbyint((near[k] - g[k]) / f->per[k]);
+  double Q[3], Su[3], Sv[3];
+  if (ag_eval_srf_d1(reduce(f, 0, g[0]), reduce(f, 1, g[1]), f->S, Q, Su, Sv) < 0) return 0;
+  const double a = ag_v_dot(Su, Su, 3), b = ag_v_dot(Su, Sv, 3), c = ag_v_dot(Sv, Sv, 3);
+  const double det = a * c - b * b;
+  if (!(det > AG_PARAM_PCRV_DEGEN * a * c)) return 0;
+  const double p = ag_v_dot(Su, D, 3), q = ag_v_dot(Sv, D, 3);
+  n->t = t;
+  n->uv[0] = g[0];
+  n->uv[1] = g[1];
+  n->duv[0] = (c * p - b * q) / det;
+  n->duv[1] = (a * q - b * p) / det;
+  return 1;
+}
+
+/* The Hermite cubic of nodes a, b at t. */
+void hermite(const PNode &a, const PNode &b, double t, double *uv) {
+  const double h = b.t - a.t, s = (t - a.t) / h, s2 = s * s, s3 = s2 * s;
+  const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2,
+               h11 = s3 - s2;
+  for (int k = 0; k < 2; k++)
+    uv[k] = h00 * a.uv[k] + h10 * h * a.duv[k] + h01 * b.uv[k] + h11 * h * b.duv[k];
+}
+
+/* The largest distance, at the check points, between the surface at the
+ * cubic of a, b and the curve at the same parameter; -1 when an
+ * evaluation fails. */
+double piece_error(PFit *f, const PNode &a, const PNode &b) {
+  double worst = 0.0;
+  for (int i = 1; i <= AG_PARAM_PCRV_CHECKS; i++) {
+    const double t = a.t + (b.t - a.t) * i / (AG_PARAM_PCRV_CHECKS + 1);
+    double uv[2], P[3], Q[3];
+    hermite(a, b, t, uv);
+    if (ag_eval_crv_pt(t, f->c3, P) < 0 ||
+        ag_eval_srf_pt(reduce(f, 0, uv[0]), reduce(f, 1, uv[1]), f->S, Q) < 0)
+      return -1.0;
+    worst = fmax(worst, ag_v_dist(P, Q, 3));
+  }
+  return worst;
+}
+
+/* The nodes of [a, b] after a (b appended last): a itself when the piece
+ * meets the aim, else the parts' nodes.  0 on failure. */
+int refine(PFit *f, const PNode &a, const PNode &b, std::vector<PNode> *out) {
+  const double e = piece_error(f, a, b);
+  if (e < 0.0) return 0;
+  const double aim = AG_PARAM_PCRV_AIM * f->tol;
+  if (e <= aim) {
+    out->push_back(b);
+    return ++f->pieces <= AG_PARAM_PCRV_MAX_PIECES;
+  }
+  // Hermite errors shrink with the fourth power of the length.
+  int m = (int)ceil(pow(e / (0.8 * aim), 0.25));
+  m = m < 2 ? 2 : (m > 8 ? 8 : m);
+  PNode prev = a;
+  for (int i = 1; i <= m; i++) {
+    PNode n = b;
+    if (i < m && !node_at(f, a.t + (b.t - a.t) * i / m, prev.uv, &n)) return 0;
+    if (!refine(f, prev, n, out)) return 0;
+    if (f->pieces > AG_PARAM_PCRV_MAX_PIECES) return 0;
+    prev = n;
+  }
+  return 1;
+}
+
+/* The parameter where the followed coordinate k crosses the value W
+ * between nodes a and b (a's side below W when dir > 0), by bisection:
+ * the node there, its coordinate put on W exactly. */
+int seam_node(PFit *f, const PNode &a, const PNode &b, int k, double W, PNode *n) {
+  PNode lo = a, hi = b;
+  for (int i = 0; i < AG_PARAM_PCRV_SEAM_STEPS && hi.t - lo.t > 0.0; i++) {
+    PNode m;
+    if (!node_at(f, 0.5 * (lo.t + hi.t), lo.uv, &m)) return 0;
+    if ((m.uv[k] - W) * (a.uv[k] - W) > 0.0) lo = m;
+    else hi = m;
+  }
+  *n = fabs(lo.uv[k] - W) <= fabs(hi.uv[k] - W) ? lo : hi;
+  n->uv[k] = W;
+  return 1;
+}
+
+/* One run's cubic spline (double interior knots) through the nodes, its
+ * values moved by shift, ends next to a closed direction's domain end put
+ * on it; null when memory is exhausted. */
+AG_SPLINE *run_spline(const PFit *f, const std::vector<PNode> &v, size_t i0, size_t i1,
+                      const double *shift) {
+  const int n = (int)(i1 - i0);  // pieces
+  const int cv = 2 * n + 2;
+  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, 0, 3, cv - 3, 0, 0);
+  if (!bs) return nullptr;
+  std::vector<double> knot, pts;
+  knot.reserve((size_t)cv + 2);
+  pts.reserve((size_t)cv * 2);
+  for (int r = 0; r < 3; r++) knot.push_back(v[i0].t);
+  for (size_t i = i0 + 1; i < i1; i++) {
+    knot.push_back(v[i].t);
+    knot.push_back(v[i].t);
+  }
+  for (int r = 0; r < 3; r++) knot.push_back(v[i1].t);
+  for (int k = 0; k < 2; k++) pts.push_back(v[i0].uv[k] + shift[k]);
+  for (size_t i = i0; i < i1; i++) {
+    const PNode &a = v[i], &b = v[i + 1];
+    const double h = (b.t - a.t) / 3.0;
+    for (int k = 0; k < 2; k++) pts.push_back(a.uv[k] + shift[k] + h * a.duv[k]);
+    for (int k = 0; k < 2; k++) pts.push_back(b.uv[k] + shift[k] - h * b.duv[k]);
+  }
+  for (int k = 0; k < 2; k++) pts.push_back(v[i1].uv[k] + shift[k]);
+  for (int k = 0; k < 2; k++) {
+    if (!f->closed[k]) continue;
+    const double ptol = AG_FFX_SEAM_FRAC * f->per[k];
+    for (size_t j : {(size_t)k, pts.size() - 2 + (size_t)k})
+      for (double W : {f->dom[k], f->dom[k + 2]})
+        if (fabs(pts[j] - W) <= ptol) pts[j] = W;
+  }
+  double *run = nullptr;
+  int i = 0;
+  for (AG_CNODE *nd = ag_bs_first_node(bs); nd; nd = nd->next, i++) {
+    if (!run || *run != knot[(size_t)i]) {
+      run = (double *)ag_mem_alloc(sizeof(double));
+      if (!run) {
+        ag_db_bs(&bs);
+        return nullptr;
+      }
+      *run = knot[(size_t)i];
+    }
+    nd->t = run;
+  }
+  AG_CNODE *nd = bs->node0;
+  for (int j = 0; j < cv && nd; j++, nd = nd->next) {
+    nd->Pw[0] = pts[(size_t)(2 * j)];
+    nd->Pw[1] = pts[(size_t)(2 * j + 1)];
+  }
+  bs->node = bs->node0;
+  ag_bs_changed(bs);
+  return bs;
+}
+
+}  // namespace
+
+AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const double *uv_start,
+                            int *status) {
+  if (!S || !c3 || !c3->bs0 || c3->dim != 3 || !(tol > 0.0)) return nullptr;
+  PFit f = {S, c3, tol, {0, 0, 0, 0}, {0, 0}, {0, 0}, status, 0};
+  if (ag_srf_domain(S, f.dom) != 0) return nullptr;
+  f.closed[0] = S->formu > 0;
+  f.closed[1] = S->formv > 0;
+  for (int k = 0; k < 2; k++) f.per[k] = f.closed[k] ? f.dom[k + 2] - f.dom[k] : 0.0;
+  // The spans' breaks, with seed nodes inside each span: the inverse is
+  // followed in small steps (no jump of a period goes unseen).
+  std::vector<double> ts;
+  for (AG_SPLINE *bs = c3->bs0; bs; bs = bs->next == c3->bs0 ? nullptr : bs->next)
+    for (AG_CNODE *nd = bs->node0; nd; nd = nd->next) {
+      const double t = *nd->t;
+      if (!ts.empty() && t > ts.back()) {
+        const double a = ts.back();
+        for (int i = 1; i <= AG_PARAM_PCRV_SEED; i++)
+          ts.push_back(a + (t - a) * i / (AG_PARAM_PCRV_SEED + 1));
+      }
+      if (ts.empty() || t > ts.back()) ts.push_back(t);
+      if (nd == bs->noden) break;
+    }
+  if (ts.size() < 2) return nullptr;
+  // The start: from the given parameters (a crossing's), else the
+  // domain's middle; on a seam, the side the curve leaves into.
+  double start[2] = {0.5 * (f.dom[0] + f.dom[2]), 0.5 * (f.dom[1] + f.dom[3])};
+  if (uv_start) ag_v_copy(uv_start, start, 2);
+  PNode n0;
+  if (!node_at(&f, ts[0], start, &n0)) return nullptr;
+  for (int k = 0; k < 2; k++) {
+    if (!f.closed[k]) continue;
+    const double ptol = AG_FFX_SEAM_FRAC * f.per[k];
+    n0.uv[k] = reduce(&f, k, n0.uv[k]);
+    if (fabs(n0.uv[k] - f.dom[k]) <= ptol || fabs(n0.uv[k] - f.dom[k + 2]) <= ptol)
+      n0.uv[k] = n0.duv[k] >= 0.0 ? f.dom[k] : f.dom[k + 2];
+  }
+  // The seeds followed, each seam crossing made a node of its own.
+  std::vector<PNode> seeds{n0};
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < ts.size(); i++) {
+    PNode n;
+    if (!node_at(&f, ts[i], seeds.back().uv, &n)) return nullptr;
+    const PNode a = seeds.back();
+    for (int k = 0; k < 2; k++) {
+      if (!f.closed[k]) continue;
+      const double ptol = AG_FFX_SEAM_FRAC * f.per[k], lo = f.dom[k];
+      // The seam values between a's and n's: lo + j per.
+      // From a node on a seam value the curve runs the way its derivative
+      // goes there; coming back through that value before n is a
+      // crossing too, found from a point on the way out.
+      const double Wa = lo + f.per[k] * nearbyint((a.uv[k] - lo) / f.per[k]);
+      // A node on the seam value between one on either side of it is the
+      // crossing itself.
+      const size_t ia = seeds.size() - 1;
+      if (ia > 0 && (cuts.empty() || cuts.back() != ia) && fabs(a.uv[k] - Wa) <= ptol &&
+          (n.uv[k] - Wa) * (seeds[ia - 1].uv[k] - Wa) < 0.0) {
+        seeds[ia].uv[k] = Wa;
+        cuts.push_back(ia);
+        continue;
+      }
+      if (fabs(a.uv[k] - Wa) <= ptol && fabs(n.uv[k] - Wa) > ptol &&
+          (n.uv[k] - Wa) * a.duv[k] < 0.0) {
+        PNode out = n;
+        int found = 0;
+        for (int it = 0; it < AG_PARAM_PCRV_SEAM_STEPS && !found; it++) {
+          if (!node_at(&f, 0.5 * (a.t + out.t), a.uv, &out)) return nullptr;
+          found = (out.uv[k] - Wa) * a.duv[k] > ptol;
+        }
+        PNode s;
+        if (!found || !seam_node(&f, out, n, k, Wa, &s)) return nullptr;
+        seeds.push_back(s);
+        cuts.push_back(seeds.size() - 1);
+        continue;
+      }
+      const double jn = (n.uv[k] - lo) / f.per[k];
+      const double j = n.uv[k] > a.uv[k] ? floor(jn) : ceil(jn);
+      const double W = lo + j * f.per[k];
+      const int crosses = (n.uv[k] - W) * (a.uv[k] - W) < 0.0 &&
+                          fabs(n.uv[k] - W) > ptol && fabs(a.uv[k] - W) > ptol;
+      if (crosses) {
+        PNode s;
+        if (!seam_node(&f, a, n, k, W, &s)) return nullptr;
+        seeds.push_back(s);
+        cuts.push_back(seeds.size() - 1);
+      }
+    }
+    seeds.push_back(n);
+  }
+  // Refined between consecutive seeds.
+  std::vector<PNode> nodes{seeds[0]};
+  std::vector<size_t> cut_at;
+  size_t c = 0;
+  for (size_t i = 1; i < seeds.size(); i++) {
+    if (!refine(&f, seeds[i - 1], seeds[i], &nodes)) return nullptr;
+    if (c < cuts.size() && cuts[c] == i) {
+      cut_at.push_back(nodes.size() - 1);
+      c++;
+    }
+  }
+  cut_at.push_back(nodes.size() - 1);
+  // One spline per run, each moved into the domain by whole periods (its
+  // middle decides); ends on a domain end stay there.
+  AG_CURVE *out = nullptr;
+  size_t i0 = 0;
+  for (size_t i1 : cut_at) {
+    if (i1 <= i0) continue;
+    double shift[2] = {0.0, 0.0}, mid[2];
+    hermite(nodes[i0], nodes[i0 + 1], 0.5 * (nodes[i0].t + nodes[i0 + 1].t), mid);
+    for (int k = 0; k < 2; k++)
+      if (f.closed[k]) shift[k] = reduce(&f, k, mid[k]) - mid[k];
+    AG_SPLINE *bs = run_spline(&f, nodes, i0, i1, shift);
+    if (!bs) {
+      ag_ob_delete_as(&out);
+      *status = 1;
+      return nullptr;
+    }
+    if (!out) {
+      out = ag_crv_from_bs(bs);
+      if (!out) {
+        ag_db_bs(&bs);
+        *status = 1;
+        return nullptr;
+      }
+    } else {
+      ag_crv_add_bs(out, bs);
+    }
+    i0 = i1;
+  }
+  return out;
+}
+
+/* ------------------------------------------------------------------------
+ * Exact iso lines
+ * ------------------------------------------------------------------------ */
+namespace {
+
+/* A node of an iso line: parameter and varying coordinate. */
+struct INode {
+  double t, s;
+};
+
+/* The varying coordinate k of c3's point at t, inverted from the start
+ * value g (the fixed coordinate there) and moved by whole periods next to
+ * est in a closed direction: 1, or 0 when the point cannot be inverted. */
+int iso_coord(AG_SURFACE *S, AG_CURVE *c3, double t, int k, const double *g0, double est,
+              const double *dom, int closed, double *s, int *status) {
+  double P[3], g[2] = {g0[0], g0[1]};
+  if (ag_eval_crv_pt(t, c3, P) < 0) return 0;
+  const double per = dom[k + 2] - dom[k];
+  g[k] = closed ? dom[k] + fmod(fmod(est - dom[k], per) + per, per) : est;
+  if (ag_pt_on_srf_uv2(S, P, &g[0], &g[1], AG_XSS_TOL, status) != 1 || *status) return 0;
+  if (closed) g[k] += per * nearbyint((est - g[k]) / per);
+  *s = g[k];
+  return 1;
+}
+
+}  // namespace
+
+double ag_ffx_pcrv_gap(AG_SURFACE *S, AG_CURVE *pc, AG_CURVE *c3) {
+  double worst = 0.0;
+  for (AG_SPLINE *bs = pc->bs0; bs; bs = bs->next == pc->bs0 ? nullptr : bs->next)
+    for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden; nd = nd->next) {
+      const double a = *nd->t, b = *nd->next->t;
+      if (!(b > a)) continue;
+      for (int i = 0; i <= 8; i++) {
+        const double x = a + (b - a) * i / 8.0;
+        double uv[3], Q[3], P[3];
+        if (ag_eval_crv_pt(x, bs, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], S, Q) < 0 ||
+            ag_eval_crv_pt(x, c3, P) < 0)
+          return -1.0;
+        worst = fmax(worst, ag_v_dist(P, Q, 3));
+      }
+    }
+  return worst;
+}
+
+double ag_ffx_gap_tol(double gap, AG_CURVE *c3) {
+  double lo[3], hi[3], size = 1.0;
+  if (ag_box_get((AG_OB *)c3, lo, hi) == 0)
+    for (int k = 0; k < 3; k++) size = fmax(size, fmax(fabs(lo[k]), fabs(hi[k])));
+  return gap <= AG_PARAM_PCRV_EXACT * size ? 0.0 : AG_PARAM_PCRV_MARGIN * gap;
+}
+
+AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, const double *uv1,
+                               double tol, double *pe_tol, int *status) {
+  *pe_tol = 0.0;
+  double dom[4], d[2];
+  if (!S || !c3 || !c3->bs0 || c3->dim != 3 || ag_srf_domain(S, dom) != 0 ||
+      ag_crv_domain(c3, d) != 0 || !(d[1] > d[0]))
+    return nullptr;
+  const double du = fabs(uv1[0] - uv0[0]) / (dom[2] - dom[0]);
+  const double dv = fabs(uv1[1] - uv0[1]) / (dom[3] - dom[1]);
+  const int k = du >= dv ? 0 : 1, m = 1 - k;
+  // One coordinate fixed (to rounding), the other moving.
+  if (fmin(du, dv) > 1e-12 || fmax(du, dv) <= 1e-12) return nullptr;
+  const int closed = (k == 0 ? S->formu : S->formv) > 0;
+  const double s0 = uv0[k], s1 = uv1[k], sgn = s1 > s0 ? 1.0 : -1.0;
+  double g[2];
+  g[m] = uv0[m];
+  g[k] = s0;
+  auto est = [&](double t) { return s0 + (s1 - s0) * (t - d[0]) / (d[1] - d[0]); };
+  // Nodes at c3's breaks.
+  std::vector<INode> v{{d[0], s0}};
+  for (AG_SPLINE *bs = c3->bs0; bs; bs = bs->next == c3->bs0 ? nullptr : bs->next)
+    for (AG_CNODE *nd = bs->node0; nd; nd = nd->next) {
+      const double t = *nd->t;
+      if (t > v.back().t + 1e-12 * (d[1] - d[0]) && t < d[1] - 1e-12 * (d[1] - d[0])) {
+        INode x{t, 0.0};
+        if (!iso_coord(S, c3, t, k, g, est(t), dom, closed, &x.s, status)) return nullptr;
+        v.push_back(x);
+      }
+      if (nd == bs->noden) break;
+    }
+  v.push_back({d[1], s1});
+  for (size_t i = 1; i < v.size(); i++)
+    if (!((v[i].s - v[i - 1].s) * sgn > 0.0)) return nullptr;
+  // Nodes at the surface's knots of the moving coordinate: the map from
+  // t is one Moebius map only inside one span of the surface.
+  std::vector<double> knots;
+  {
+    AG_SNODE *x = S->node0;
+    const int count = k == 0 ? S->nu : S->nv;
+    for (int i = 0; i <= count && x; i++, x = k == 0 ? x->unext : x->vnext) {
+      const double kv = k == 0 ? *x->u : *x->v;
+      if (knots.empty() || kv > knots.back()) knots.push_back(kv);
+    }
+  }
+  const double per = dom[k + 2] - dom[k];
+  for (double kv0 : knots)
+    for (int wrap = -1; wrap <= 1; wrap++) {
+      if (wrap != 0 && !closed) continue;
+      const double kv = kv0 + wrap * per;
+      const double lo = fmin(s0, s1), hi = fmax(s0, s1), eps = 1e-12 * per;
+      if (!(kv > lo + eps && kv < hi - eps)) continue;
+      size_t j = 1;
+      while (j < v.size() && (v[j].s - kv) * sgn < 0.0) j++;
+      if (j >= v.size() || fabs(v[j].s - kv) <= eps || fabs(v[j - 1].s - kv) <= eps) continue;
+      INode a = v[j - 1], b = v[j];
+      for (int it = 0; it < 60 && b.t - a.t > 0.0; it++) {
+        INode mid{0.5 * (a.t + b.t), 0.0};
+        const double e = a.s + (b.s - a.s) * (mid.t - a.t) / (b.t - a.t);
+        if (!iso_coord(S, c3, mid.t, k, g, e, dom, closed, &mid.s, status)) return nullptr;
+        if ((mid.s - kv) * sgn < 0.0) a = mid;
+        else b = mid;
+      }
+      v.insert(v.begin() + (long)j, INode{0.5 * (a.t + b.t), kv});
+    }
+  // The weights: per segment the ratio the middle's coordinate asks.
+  const size_t n = v.size();
+  std::vector<double> t(n), w(n);
+  std::vector<double> pts(2 * n);
+  w[0] = 1.0;
+  for (size_t i = 0; i < n; i++) {
+    t[i] = v[i].t;
+    pts[2 * i + (size_t)k] = v[i].s;
+    pts[2 * i + (size_t)m] = uv0[m];
+    if (i + 1 == n) break;
+    const double tm = 0.5 * (v[i].t + v[i + 1].t);
+    double sm;
+    if (!iso_coord(S, c3, tm, k, g, 0.5 * (v[i].s + v[i + 1].s), dom, closed, &sm, status))
+      return nullptr;
+    const double rho = (sm - v[i].s) / (v[i + 1].s - sm);
+    if (!(rho > 0.0) || !isfinite(rho)) return nullptr;
+    w[i + 1] = w[i] * rho;
+  }
+  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, 0, 1, (int)n - 1, 1, 0);
+  if (!bs) {
+    *status = 1;
+    return nullptr;
+  }
+  int bad = ag_set_node0(bs, t[0], &pts[0], w[0]) != 0;
+  for (size_t i = 1; i < n && !bad; i++) bad = ag_set_node_next(bs, &t[i], &pts[2 * i], w[i]) != 0;
+  AG_CURVE *pc = bad ? nullptr : ag_crv_from_bs(bs);
+  if (!pc) {
+    ag_db_bs(&bs);
+    *status = 1;
+    return nullptr;
+  }
+  bs->node = bs->node0;
+  ag_bs_changed(bs);
+  // The image at the same parameter: within rounding, or (the ends'
+  // parameters given a little off) within the tolerance it then reports.
+  const double gap = ag_ffx_pcrv_gap(S, pc, c3);
+  *pe_tol = gap < 0.0 ? HUGE_VAL : ag_ffx_gap_tol(gap, c3);
+  if (!(*pe_tol <= tol)) {
+    ag_ob_delete_as(&pc);
+    *pe_tol = 0.0;
+  }
+  return pc;
+}
