@@ -319,11 +319,13 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
                       : nullptr;
   // The image at the same parameter: within rounding, or (the crossings'
   // parameters a little off) within the tolerance it then reports; the
-  // caller fits where the construction misses.
+  // caller fits where the construction misses.  A circle within the
+  // distance tolerance of the iso line (a seam turned off the plane by
+  // less) keeps the line, reporting the bound it meets.
   if (crv) {
     const double gap = ag_ffx_pcrv_gap(srf, crv, c3);
     *pe_tol = gap < 0.0 ? HUGE_VAL : ag_ffx_gap_tol(gap, c3);
-    if (!(*pe_tol <= tol)) {
+    if (!(gap >= 0.0 && gap <= tol)) {
       ag_ob_delete_as(&crv);
       *pe_tol = 0.0;
     }
