@@ -4,17 +4,18 @@
  * must satisfy |S(p(t)) - C(t)| <= tol at every t, not only pass near the
  * curve's points.  Where no exact rational p exists (a circle on a sphere
  * that is neither a parallel nor a meridian: the longitude of its points
- * needs a square root), p is the piecewise cubic Hermite interpolant of
- * the exact inverse (u(t), v(t)): values by inversion, derivatives from
- * C'(t) = Su u' + Sv v'.  A piece whose image strays from C by more than
- * half the tolerance at its check points is split, into as many equal
- * parts as the error's fourth-power law asks.  The pieces join with one
- * derivative (C1 in t), so each run is one cubic spline with double
- * interior knots.  The curve is followed continuously in the domain and
+ * needs a square root), p is the piecewise quintic Hermite interpolant of
+ * the exact inverse (u(t), v(t)): values by inversion, first and second
+ * derivatives from those of C and S.  A piece whose image strays from C
+ * by more than half the tolerance at its check points is split, into as
+ * many equal parts as the error's sixth-power law asks.  The pieces join
+ * with two derivatives (C2 in t), so each run is one quintic spline with
+ * triple interior knots.  The curve is followed continuously in the domain and
  * cut where it crosses a closed direction's seam: the run before ends on
  * the domain's end, the next starts on the other. */
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ag/ag.h"
@@ -28,8 +29,10 @@
 /* Starting nodes inside each span of the curve, and the most pieces of
  * the whole curve (beyond: the curve passes through or next to a pole,
  * where the parameters run away; no curve). */
-#define AG_PARAM_PCRV_SEED 3
+#define AG_PARAM_PCRV_SEED 1
 #define AG_PARAM_PCRV_MAX_PIECES 4096
+/* Newton steps polishing each inversion. */
+#define AG_PARAM_PCRV_POLISH 4
 /* Steps of the bisection finding a seam crossing. */
 #define AG_PARAM_PCRV_SEAM_STEPS 60
 /* A gap between the image and the curve within this part of the curve's
@@ -44,11 +47,17 @@
 namespace {
 
 /* One node of the interpolant: parameter, (u, v) followed continuously
- * (unwrapped across seams), and its derivative in t. */
+ * (unwrapped across seams), and its first and second derivatives in t
+ * leaving it (duv, acc) and arriving at it (duvL, accL): on a knot line of
+ * the surface its parametrisation may turn a corner (a double knot), and
+ * each side takes the partials of its own span. */
 struct PNode {
   double t;
   double uv[2];
   double duv[2];
+  double acc[2];
+  double duvL[2];
+  double accL[2];
 };
 
 struct PFit {
@@ -60,6 +69,7 @@ struct PFit {
   double per[2];
   int *status;
   int pieces;
+  std::vector<double> knots[2]; /* distinct knots inside the domain */
 };
 
 /* The coordinate k reduced into the domain (closed directions only). */
@@ -71,41 +81,143 @@ double reduce(const PFit *f, int k, double x) {
   return r;
 }
 
-/* The node at t: (u, v) from the start value near (unwrapped, the
- * continuation of near across a seam), its derivative.  0 when the point
- * cannot be inverted or the partials there degenerate. */
-int node_at(PFit *f, double t, const double *near, PNode *n) {
-  double P[3], D[3];
-  if (ag_eval_crv_d1(t, f->c3, P, D) < 0) return 0;
-  double g[2] = {reduce(f, 0, near[0]), reduce(f, 1, near[1])};
-  if (ag_pt_on_srf_uv2(f->S, P, &g[0], &g[1], AG_XSS_TOL, f->status) != 1 || *f->status) return 0;
-  for (int k = 0; k < 2; k++)
-    if (f->closed[k]) g[k] += f->per[k] * nearbyint((near[k] - g[k]) / f->per[k]);
-  double Q[3], Su[3], Sv[3];
-  if (ag_eval_srf_d1(reduce(f, 0, g[0]), reduce(f, 1, g[1]), f->S, Q, Su, Sv) < 0) return 0;
+/* The derivatives in t of the node's (u, v) from C' = D and C'' = D2,
+ * the surface's partials taken from the quadrant given (1 (+u, +v) to 4
+ * (+u, -v)); on a closed direction's domain start, a side toward -u (-v)
+ * is read at the domain's end.  0 when the partials degenerate. */
+int node_derivs(PFit *f, const PNode *n, const double *D, const double *D2, int quadrant,
+                double *duv, double *acc) {
+  double x[2];
+  for (int k = 0; k < 2; k++) {
+    x[k] = reduce(f, k, n->uv[k]);
+    const int neg = k == 0 ? (quadrant == 2 || quadrant == 3) : (quadrant == 3 || quadrant == 4);
+    if (f->closed[k] && neg && x[k] <= f->dom[k]) x[k] = f->dom[k + 2];
+  }
+  double Q[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+  double *out[6] = {Q, Su, Sv, Suu, Suv, Svv};
+  if (ag_eval2_side(x[0], x[1], (AG_OB *)f->S, quadrant, 2, out) < 0) return 0;
   const double a = ag_v_dot(Su, Su, 3), b = ag_v_dot(Su, Sv, 3), c = ag_v_dot(Sv, Sv, 3);
   const double det = a * c - b * b;
   if (!(det > AG_PARAM_PCRV_DEGEN * a * c)) return 0;
-  const double p = ag_v_dot(Su, D, 3), q = ag_v_dot(Sv, D, 3);
-  n->t = t;
-  n->uv[0] = g[0];
-  n->uv[1] = g[1];
-  n->duv[0] = (c * p - b * q) / det;
-  n->duv[1] = (a * q - b * p) / det;
+  // The least-squares solutions of [S_u S_v] x = r (r lies in the plane).
+  auto solve = [&](const double *r, double *y) {
+    const double p = ag_v_dot(Su, r, 3), q = ag_v_dot(Sv, r, 3);
+    y[0] = (c * p - b * q) / det;
+    y[1] = (a * q - b * p) / det;
+  };
+  solve(D, duv);
+  double r[3];
+  const double du = duv[0], dv = duv[1];
+  for (int k = 0; k < 3; k++)
+    r[k] = D2[k] - (du * du * Suu[k] + 2 * du * dv * Suv[k] + dv * dv * Svv[k]);
+  solve(r, acc);
   return 1;
 }
 
-/* The Hermite cubic of nodes a, b at t. */
-void hermite(const PNode &a, const PNode &b, double t, double *uv) {
-  const double h = b.t - a.t, s = (t - a.t) / h, s2 = s * s, s3 = s2 * s;
-  const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2,
-               h11 = s3 - s2;
+/* The quadrant of the direction d. */
+int quadrant_of(const double *d) { return d[0] >= 0.0 ? (d[1] >= 0.0 ? 1 : 4) : (d[1] >= 0.0 ? 2 : 3); }
+
+/* The node's derivatives on each side: the curve's from that side, the
+ * surface's partials from the span toward the neighbour prev or next
+ * (either may be null): 0 on failure. */
+int sided_derivs(PFit *f, PNode *n, const PNode *prev, const PNode *next) {
+  double P[3], D[3], D2[3], *out[3] = {P, D, D2};
+  if (next) {
+    const double d[2] = {next->uv[0] - n->uv[0], next->uv[1] - n->uv[1]};
+    if (ag_eval1_side(n->t, (AG_OB *)f->c3, 1, 2, out) < 0 ||
+        !node_derivs(f, n, D, D2, quadrant_of(d), n->duv, n->acc))
+      return 0;
+  }
+  if (prev) {
+    const double d[2] = {prev->uv[0] - n->uv[0], prev->uv[1] - n->uv[1]};
+    if (ag_eval1_side(n->t, (AG_OB *)f->c3, -1, 2, out) < 0 ||
+        !node_derivs(f, n, D, D2, quadrant_of(d), n->duvL, n->accL))
+      return 0;
+  }
+  if (!next) {
+    ag_v_copy(n->duvL, n->duv, 2);
+    ag_v_copy(n->accL, n->acc, 2);
+  }
+  if (!prev) {
+    ag_v_copy(n->duv, n->duvL, 2);
+    ag_v_copy(n->acc, n->accL, 2);
+  }
+  return 1;
+}
+
+/* 1 when the node's sides differ in a first or second derivative: the
+ * curve of (u, v) is not C2 in t there. */
+int is_break(const PNode &n) {
+  for (int k = 0; k < 2; k++) {
+    const double s = 1e-12 * (1.0 + fabs(n.duv[k]) + fabs(n.duvL[k]));
+    const double s2 = 1e-12 * (1.0 + fabs(n.acc[k]) + fabs(n.accL[k]));
+    if (fabs(n.duv[k] - n.duvL[k]) > s || fabs(n.acc[k] - n.accL[k]) > s2) return 1;
+  }
+  return 0;
+}
+
+/* The node at t: (u, v) from the start value near (unwrapped, the
+ * continuation of near across a seam), its derivatives from C' = S_u u' +
+ * S_v v' and C'' = S_uu u'^2 + 2 S_uv u' v' + S_vv v'^2 + S_u u'' + S_v v''.
+ * 0 when the point cannot be inverted or the partials there degenerate. */
+int node_at(PFit *f, double t, const double *near, PNode *n) {
+  double P[3], D[3], D2[3];
+  if (ag_eval_pt_crv_d2(t, (AG_OB *)f->c3, P, D, D2) < 0) return 0;
+  double g[2] = {reduce(f, 0, near[0]), reduce(f, 1, near[1])};
+  if (ag_pt_on_srf_uv2(f->S, P, &g[0], &g[1], AG_XSS_TOL, f->status) != 1 || *f->status) return 0;
+  // The inversion answers within the distance tolerance; Newton steps
+  // on the surface's partials take the foot to rounding.
+  for (int it = 0; it < AG_PARAM_PCRV_POLISH; it++) {
+    double F[3], Fu[3], Fv[3], r[3];
+    if (ag_eval_srf_d1(g[0], g[1], f->S, F, Fu, Fv) < 0) return 0;
+    ag_v_sub(P, F, r, 3);
+    const double a = ag_v_dot(Fu, Fu, 3), b = ag_v_dot(Fu, Fv, 3), c = ag_v_dot(Fv, Fv, 3);
+    const double det = a * c - b * b;
+    if (!(det > AG_PARAM_PCRV_DEGEN * a * c)) return 0;
+    const double p = ag_v_dot(Fu, r, 3), q = ag_v_dot(Fv, r, 3);
+    const double du = (c * p - b * q) / det, dv = (a * q - b * p) / det;
+    g[0] += du;
+    g[1] += dv;
+    if (fabs(du) + fabs(dv) <= 1e-15 * (1.0 + fabs(g[0]) + fabs(g[1]))) break;
+  }
   for (int k = 0; k < 2; k++)
-    uv[k] = h00 * a.uv[k] + h10 * h * a.duv[k] + h01 * b.uv[k] + h11 * h * b.duv[k];
+    if (f->closed[k]) g[k] += f->per[k] * nearbyint((near[k] - g[k]) / f->per[k]);
+  n->t = t;
+  n->uv[0] = g[0];
+  n->uv[1] = g[1];
+  if (!node_derivs(f, n, D, D2, 1, n->duv, n->acc)) return 0;
+  ag_v_copy(n->duv, n->duvL, 2);
+  ag_v_copy(n->acc, n->accL, 2);
+  return 1;
+}
+
+/* The Bezier points of the quintic Hermite piece from a to b (values,
+ * first and second derivatives at both ends), coordinate k. */
+void quintic_bez(const PNode &a, const PNode &b, int k, double *B) {
+  const double h = b.t - a.t;
+  B[0] = a.uv[k];
+  B[1] = a.uv[k] + h * a.duv[k] / 5.0;
+  B[2] = a.uv[k] + 2.0 * h * a.duv[k] / 5.0 + h * h * a.acc[k] / 20.0;
+  B[3] = b.uv[k] - 2.0 * h * b.duvL[k] / 5.0 + h * h * b.accL[k] / 20.0;
+  B[4] = b.uv[k] - h * b.duvL[k] / 5.0;
+  B[5] = b.uv[k];
+}
+
+/* The Hermite quintic of nodes a, b at t (de Casteljau on its Bezier
+ * points). */
+void hermite(const PNode &a, const PNode &b, double t, double *uv) {
+  const double s = (t - a.t) / (b.t - a.t);
+  for (int k = 0; k < 2; k++) {
+    double B[6];
+    quintic_bez(a, b, k, B);
+    for (int r = 5; r > 0; r--)
+      for (int i = 0; i < r; i++) B[i] += s * (B[i + 1] - B[i]);
+    uv[k] = B[0];
+  }
 }
 
 /* The largest distance, at the check points, between the surface at the
- * cubic of a, b and the curve at the same parameter; -1 when an
+ * quintic of a, b and the curve at the same parameter; -1 when an
  * evaluation fails. */
 double piece_error(PFit *f, const PNode &a, const PNode &b) {
   double worst = 0.0;
@@ -131,8 +243,8 @@ int refine(PFit *f, const PNode &a, const PNode &b, std::vector<PNode> *out) {
     out->push_back(b);
     return ++f->pieces <= AG_PARAM_PCRV_MAX_PIECES;
   }
-  // Hermite errors shrink with the fourth power of the length.
-  int m = (int)ceil(pow(e / (0.8 * aim), 0.25));
+  // Quintic Hermite errors shrink with the sixth power of the length.
+  int m = (int)ceil(pow(e / (0.8 * aim), 1.0 / 6.0));
   m = m < 2 ? 2 : (m > 8 ? 8 : m);
   PNode prev = a;
   for (int i = 1; i <= m; i++) {
@@ -161,32 +273,46 @@ int seam_node(PFit *f, const PNode &a, const PNode &b, int k, double W, PNode *n
   return 1;
 }
 
-/* One run's cubic spline (double interior knots) through the nodes, its
- * values moved by shift, ends next to a closed direction's domain end put
- * on it; null when memory is exhausted. */
+/* One run's quintic spline through the nodes, its values moved by shift,
+ * ends next to a closed direction's domain end put on it; null when
+ * memory is exhausted.  Its control points are the blossoms at the knots:
+ * a join where the sides agree is C2 (a triple knot: per piece the Bezier
+ * points 2 and 3, at the join the one blossom spanning it), a break node
+ * (a corner of the surface's parametrisation) is a Bezier join (a knot of
+ * multiplicity 5). */
 AG_SPLINE *run_spline(const PFit *f, const std::vector<PNode> &v, size_t i0, size_t i1,
                       const double *shift) {
-  const int n = (int)(i1 - i0);  // pieces
-  const int cv = 2 * n + 2;
-  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, 0, 3, cv - 3, 0, 0);
+  int cv = 6;
+  for (size_t i = i0 + 1; i < i1; i++) cv += is_break(v[i]) ? 5 : 3;
+  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, 0, 5, cv - 5, 0, 0);
   if (!bs) return nullptr;
-  std::vector<double> knot, pts;
-  knot.reserve((size_t)cv + 2);
-  pts.reserve((size_t)cv * 2);
-  for (int r = 0; r < 3; r++) knot.push_back(v[i0].t);
-  for (size_t i = i0 + 1; i < i1; i++) {
-    knot.push_back(v[i].t);
-    knot.push_back(v[i].t);
+  std::vector<double> knot, pts((size_t)cv * 2);
+  knot.reserve((size_t)cv + 4);
+  for (int r = 0; r < 5; r++) knot.push_back(v[i0].t);
+  for (size_t i = i0 + 1; i < i1; i++)
+    for (int r = 0; r < (is_break(v[i]) ? 5 : 3); r++) knot.push_back(v[i].t);
+  for (int r = 0; r < 5; r++) knot.push_back(v[i1].t);
+  for (int k = 0; k < 2; k++) {
+    size_t at = 0;
+    for (size_t i = i0; i < i1; i++) {
+      double B[6];
+      quintic_bez(v[i], v[i + 1], k, B);
+      for (int r = 0; r < 6; r++) B[r] += shift[k];
+      const bool first = i == i0, last = i + 1 == i1;
+      if (first || is_break(v[i]))
+        for (int r = first ? 0 : 1; r < 2; r++) pts[2 * at++ + (size_t)k] = B[r];
+      pts[2 * at++ + (size_t)k] = B[2];
+      pts[2 * at++ + (size_t)k] = B[3];
+      if (last || is_break(v[i + 1])) {
+        for (int r = 4; r < 6; r++) pts[2 * at++ + (size_t)k] = B[r];
+      } else {
+        // The blossom at (t_i, t_i+1 x3, t_i+2): affine in the last
+        // argument between B[3] (at t_i) and B[4] (at t_i+1).
+        const double fr = (v[i + 2].t - v[i].t) / (v[i + 1].t - v[i].t);
+        pts[2 * at++ + (size_t)k] = B[3] + fr * (B[4] - B[3]);
+      }
+    }
   }
-  for (int r = 0; r < 3; r++) knot.push_back(v[i1].t);
-  for (int k = 0; k < 2; k++) pts.push_back(v[i0].uv[k] + shift[k]);
-  for (size_t i = i0; i < i1; i++) {
-    const PNode &a = v[i], &b = v[i + 1];
-    const double h = (b.t - a.t) / 3.0;
-    for (int k = 0; k < 2; k++) pts.push_back(a.uv[k] + shift[k] + h * a.duv[k]);
-    for (int k = 0; k < 2; k++) pts.push_back(b.uv[k] + shift[k] - h * b.duv[k]);
-  }
-  for (int k = 0; k < 2; k++) pts.push_back(v[i1].uv[k] + shift[k]);
   for (int k = 0; k < 2; k++) {
     if (!f->closed[k]) continue;
     const double ptol = AG_FFX_SEAM_FRAC * f->per[k];
@@ -222,11 +348,23 @@ AG_SPLINE *run_spline(const PFit *f, const std::vector<PNode> &v, size_t i0, siz
 AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const double *uv_start,
                             int *status) {
   if (!S || !c3 || !c3->bs0 || c3->dim != 3 || !(tol > 0.0)) return nullptr;
-  PFit f = {S, c3, tol, {0, 0, 0, 0}, {0, 0}, {0, 0}, status, 0};
+  PFit f = {S, c3, tol, {0, 0, 0, 0}, {0, 0}, {0, 0}, status, 0, {}};
   if (ag_srf_domain(S, f.dom) != 0) return nullptr;
   f.closed[0] = S->formu > 0;
   f.closed[1] = S->formv > 0;
   for (int k = 0; k < 2; k++) f.per[k] = f.closed[k] ? f.dom[k + 2] - f.dom[k] : 0.0;
+  // The surface's knots inside its domain, each direction.
+  for (int k = 0; k < 2; k++) {
+    AG_SNODE *x = S->node0;
+    const int count = k == 0 ? S->nu : S->nv;
+    for (int i = 0; i <= count && x; i++, x = k == 0 ? x->unext : x->vnext) {
+      const double kv = k == 0 ? *x->u : *x->v;
+      const double eps = AG_FFX_SEAM_FRAC * (f.dom[k + 2] - f.dom[k]);
+      if (kv > f.dom[k] + eps && kv < f.dom[k + 2] - eps &&
+          (f.knots[k].empty() || kv > f.knots[k].back() + eps))
+        f.knots[k].push_back(kv);
+    }
+  }
   // The spans' breaks, with seed nodes inside each span: the inverse is
   // followed in small steps (no jump of a period goes unseen).
   std::vector<double> ts;
@@ -305,8 +443,37 @@ AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const doubl
         cuts.push_back(seeds.size() - 1);
       }
     }
+    // Where the curve crosses a knot line of the surface inside the
+    // step: a node there, in order of t.
+    const PNode b = seeds.back();
+    std::vector<PNode> at;
+    for (int k = 0; k < 2; k++) {
+      const double eps = AG_FFX_SEAM_FRAC * (f.dom[k + 2] - f.dom[k]);
+      const double lo = fmin(b.uv[k], n.uv[k]), hi = fmax(b.uv[k], n.uv[k]);
+      for (double kv0 : f.knots[k]) {
+        const double per = f.closed[k] ? f.per[k] : 0.0;
+        const double j0 = per > 0.0 ? floor((lo - kv0) / per) : 0.0;
+        for (int j = 0; j <= (per > 0.0 ? 2 : 0); j++) {
+          const double kv = kv0 + (j0 + j) * per;
+          if (!(kv > lo + eps && kv < hi - eps)) continue;
+          PNode x;
+          if (!seam_node(&f, b, n, k, kv, &x)) return nullptr;
+          at.push_back(x);
+        }
+      }
+    }
+    std::sort(at.begin(), at.end(), [](const PNode &p, const PNode &q) { return p.t < q.t; });
+    for (const PNode &x : at)
+      if (x.t > seeds.back().t && x.t < n.t) seeds.push_back(x);
     seeds.push_back(n);
   }
+  // The seeds (the curve's breaks and the knot lines' crossings among
+  // them) take each side's derivatives: the curve's from its own span,
+  // the surface's from the span toward the neighbour.
+  for (size_t i = 0; i < seeds.size(); i++)
+    if (!sided_derivs(&f, &seeds[i], i > 0 ? &seeds[i - 1] : nullptr,
+                      i + 1 < seeds.size() ? &seeds[i + 1] : nullptr))
+      return nullptr;
   // Refined between consecutive seeds.
   std::vector<PNode> nodes{seeds[0]};
   std::vector<size_t> cut_at;

@@ -47,7 +47,7 @@ AG_CURVE *ag_ffx_plane_pcrv(AG_SURFACE *pln, AG_CURVE *c3, int *status);
  * exhausted. */
 AG_CURVE *ag_ffx_conic_pcrv(AG_SURFACE *S, AG_CURVE *c3);
 /* The parameter curve on S of c3 lying on it, in c3's own parameter:
- * cubic pieces (C1 in t) whose image on S is c3 at the same parameter
+ * quintic pieces (C2 in t) whose image on S is c3 at the same parameter
  * within tol at every t, followed continuously in S's domain and cut
  * into separate splines where it crosses a closed direction's seam (the
  * one before ending on a domain end, the next starting on the other).

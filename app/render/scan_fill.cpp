@@ -317,13 +317,23 @@ struct Avx2Kernel {
 #define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,bmi2")))
 constexpr int32_t AVX512_SPAN_LANES = 16;
 
+// One step: the lanes in of the pixels at p and depths at d take the
+// rounded colours and depths of c and z where they pass the depth test.
+ZT_FILL_AVX512 static inline void Avx512SpanStep(uint8_t *p, uint16_t *d, __mmask16 in, __m512i c, __m512i z) {
+  const __m512i highWords = _mm512_setr_epi32(0x00030001, 0x00070005, 0x000B0009, 0x000F000D, 0x00130011,
+                                              0x00170015, 0x001B0019, 0x001F001D, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i thirdBytes = _mm512_setr_epi32(0x0E0A0602, 0x1E1A1612, 0x2E2A2622, 0x3E3A3632, 0, 0, 0, 0, 0, 0,
+                                               0, 0, 0, 0, 0, 0);
+  const __m256i z16 = _mm512_castsi512_si256(_mm512_permutexvar_epi16(highWords, z));
+  const __m256i old = _mm256_maskz_loadu_epi16(in, d);
+  const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
+  _mm256_mask_storeu_epi16(d, write, z16);
+  _mm_mask_storeu_epi8(p, write, _mm512_castsi512_si128(_mm512_permutexvar_epi8(thirdBytes, c)));
+}
+
 struct Avx512Kernel {
   ZT_FILL_AVX512 static inline void Run(uint8_t *p, uint16_t *d, int32_t, const SpanSetup &s) {
     const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i highWords = _mm512_setr_epi32(0x00030001, 0x00070005, 0x000B0009, 0x000F000D, 0x00130011,
-                                                0x00170015, 0x001B0019, 0x001F001D, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m512i thirdBytes = _mm512_setr_epi32(0x0E0A0602, 0x1E1A1612, 0x2E2A2622, 0x3E3A3632, 0, 0, 0, 0, 0, 0,
-                                                 0, 0, 0, 0, 0, 0);
     const __m512i dcv = _mm512_set1_epi32((int32_t)s.dc), dzv = _mm512_set1_epi32((int32_t)s.dz);
     __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.c), _mm512_mullo_epi32(dcv, order));
     __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.z), _mm512_mullo_epi32(dzv, order));
@@ -332,11 +342,7 @@ struct Avx512Kernel {
       // bzhi reads only the low byte of its count: held to 16.
       const __mmask16 in =
           (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)(left < AVX512_SPAN_LANES ? left : AVX512_SPAN_LANES));
-      const __m256i z16 = _mm512_castsi512_si256(_mm512_permutexvar_epi16(highWords, z));
-      const __m256i old = _mm256_maskz_loadu_epi16(in, d);
-      const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
-      _mm256_mask_storeu_epi16(d, write, z16);
-      _mm_mask_storeu_epi8(p, write, _mm512_castsi512_si128(_mm512_permutexvar_epi8(thirdBytes, c)));
+      Avx512SpanStep(p, d, in, c, z);
       left -= AVX512_SPAN_LANES;
       if (left <= 0) break;
       c = _mm512_add_epi32(c, _mm512_slli_epi32(dcv, 4));
@@ -675,15 +681,14 @@ constexpr int32_t AVX512_FEW_ROWS = 4;
 // set-ups of sixteen rows are made in the lanes of a few registers (row i
 // between edge a and edge b1 when i < m, else b2 pulled back m rows, so
 // that lane i holds b2 after i - m rows), then the spans are filled one
-// by one.  Every value equals the one the row-by-row walk reaches.
+// by one, a span of at most one step without the kernel's loop.  Every
+// value equals the one the row-by-row walk reaches.
 ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
                                              const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
-  alignas(64) int32_t xs[16], n[16];
-  alignas(64) uint32_t c0[16], z0[16], dc[16], dz[16];
+  alignas(64) int32_t xs[16], n[16], masks[16];
   const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i half = _mm512_set1_epi32(FIXED_HALF);
   const uint32_t back = (uint32_t)m;
-  const int32_t *const recip = g_ReciprocalTable;
   uint8_t *const *rows = b.rows + y;
   uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
   for (int32_t first = 0; first < count; first += 16) {
@@ -705,16 +710,41 @@ ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, in
     const __m512i len = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_add_epi32(xr, half), FIXED_SHIFT), s);
     const int32_t here = count - first < 16 ? count - first : 16;
     const __mmask16 live = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)here);
-    const __m512i r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, len, recip, 4);
+    // The table's trunc(65536 / len), by one division rather than a
+    // gather of sixteen loads: a quotient that is not whole lies at least
+    // 1/len from the next integer, farther than the float division's
+    // rounding reaches for any len below 2^24, so it truncates the same.
+    const __m512i r = _mm512_maskz_cvttps_epi32(
+        _mm512_mask_cmpgt_epi32_mask(live, len, _mm512_setzero_si512()),
+        _mm512_div_ps(_mm512_set1_ps(65536.0f), _mm512_cvtepi32_ps(len)));
     _mm512_store_si512((__m512i *)xs, s);
     _mm512_store_si512((__m512i *)n, len);
-    _mm512_store_si512((__m512i *)c0, _mm512_add_epi32(cl, half));
-    _mm512_store_si512((__m512i *)z0, _mm512_add_epi32(zl, half));
-    _mm512_store_si512((__m512i *)dc, Avx512Steps(r, cl, cr));
-    _mm512_store_si512((__m512i *)dz, Avx512Steps(r, zl, zr));
+    // The lane masks of the sixteen spans, made at once and loaded
+    // straight into mask registers (a span longer than one step takes
+    // the kernel's loop).
+    const __m512i lanes =
+        _mm512_min_epi32(_mm512_max_epi32(len, _mm512_setzero_si512()), _mm512_set1_epi32(AVX512_SPAN_LANES));
+    const __m512i one = _mm512_set1_epi32(1);
+    _mm512_store_si512((__m512i *)masks, _mm512_sub_epi32(_mm512_sllv_epi32(one, lanes), one));
+    // Each row's starting values and steps are broadcast from lane k.
+    const __m512i cv = _mm512_add_epi32(cl, half), zv = _mm512_add_epi32(zl, half);
+    const __m512i dcv = Avx512Steps(r, cl, cr), dzv = Avx512Steps(r, zl, zr);
+    __m512i k16 = _mm512_setzero_si512();
     for (int32_t k = 0; k < here; ++k) {
-      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
-      Avx512Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, 0, span);
+      const __m512i bc = _mm512_permutexvar_epi32(k16, cv), bdc = _mm512_permutexvar_epi32(k16, dcv);
+      const __m512i bz = _mm512_permutexvar_epi32(k16, zv), bdz = _mm512_permutexvar_epi32(k16, dzv);
+      k16 = _mm512_add_epi32(k16, one);
+      if (n[k] > AVX512_SPAN_LANES) {
+        const SpanSetup span = {xs[k], n[k], (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bc)),
+                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bz)),
+                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bdc)),
+                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bdz))};
+        Avx512Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, 0, span);
+      } else {
+        Avx512SpanStep(rows[first + k] + xs[k], depthRow + xs[k], (__mmask16)masks[k],
+                       _mm512_add_epi32(bc, _mm512_mullo_epi32(bdc, order)),
+                       _mm512_add_epi32(bz, _mm512_mullo_epi32(bdz, order)));
+      }
       depthRow += b.depthWidth;
     }
   }
@@ -743,6 +773,88 @@ struct FastRows<Avx512Kernel> {
     RowByRow<Avx512Kernel>::Triangle(b, y, m, count, lng, upper, lower);
   }
 };
+#endif
+
+#if defined(__SSE2__)
+// ---- Triangles of a few rows, filled in ScanFillTriangle itself. ----
+
+// One pixel: the depth test and both writes without a branch.
+static inline void SpanPixel(uint8_t *p, uint16_t *d, uint32_t c, uint32_t z) {
+  const uint16_t z16 = (uint16_t)(z >> FIXED_SHIFT), old = *d;
+  const bool pass = z16 <= old;
+  *d = pass ? z16 : old;
+  *p = pass ? (uint8_t)(c >> FIXED_SHIFT) : *p;
+}
+
+// Row y between the edges a and b, with every check when checked is
+// set.  Most rows of a mesh's smallest faces are empty or one or two
+// pixels long: an empty row costs no reciprocal and a one-pixel row no
+// steps (its only pixel takes the left end's values).
+template <bool checked>
+static inline void FewRowSpan(const FillBuffers &buf, int32_t y, const FixedEdge &a, const FixedEdge &b) {
+  if (checked && (uint32_t)y >= (uint32_t)buf.height) return;
+  const bool aLeft = a.x <= b.x;
+  const FixedEdge &l = aLeft ? a : b, &r = aLeft ? b : a;
+  const int32_t xs = FixedRound(l.x), xe = FixedRound(r.x), n = xe - xs;
+  if (n <= 0 || (checked && (xs < 0 || xe > buf.width))) return;
+  uint8_t *p = buf.rows[y] + xs;
+  uint16_t *d = buf.depth + (size_t)y * buf.depthWidth + xs;
+  SpanSetup s;
+  s.xs = xs;
+  s.n = n;
+  s.c = (uint32_t)l.c + FIXED_HALF;
+  s.z = (uint32_t)l.z + FIXED_HALF;
+  if (n == 1) {
+    SpanPixel(p, d, s.c, s.z);
+    return;
+  }
+  const int32_t rn = FastReciprocal(n);
+  s.dc = (uint32_t)FixedStep(rn, (int64_t)r.c - l.c);
+  s.dz = (uint32_t)FixedStep(rn, (int64_t)r.z - l.z);
+  if (n == 2) {
+    SpanPixel(p, d, s.c, s.z);
+    SpanPixel(p + 1, d + 1, s.c + s.dc, s.z + s.dz);
+    return;
+  }
+  VectorSpan(p, d, s, buf.width - xs);
+}
+
+// The corners' rows as ScanFillTriangle's contract orders them; an edge
+// with no rows is never set up.
+template <bool checked>
+static inline void FewRowsWalk(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                   const ScanVertex *bot) {
+  FixedEdge lng, upper, lower;
+  SetupFixedEdge(&lng, top, bot);
+  int32_t y = top->y;
+  if (y < mid->y) {
+    SetupFixedEdge(&upper, top, mid);
+    for (; y < mid->y; ++y) {
+      FewRowSpan<checked>(buf, y, lng, upper);
+      StepFixedEdge(&lng);
+      StepFixedEdge(&upper);
+    }
+  }
+  if (y < bot->y) {
+    SetupFixedEdge(&lower, mid, bot);
+    for (; y < bot->y; ++y) {
+      FewRowSpan<checked>(buf, y, lng, lower);
+      StepFixedEdge(&lng);
+      StepFixedEdge(&lower);
+    }
+  }
+}
+// With every corner in a target of at most SCAN_FAST_ROWS_MAX columns
+// (16.16 x never wraps), an edge of at most SCAN_FEW_ROWS steps strays far
+// less than half a pixel past its corners: no row or span leaves the
+// target, and the walk needs no checks.
+static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                   const ScanVertex *bot) {
+  if ((buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) & Inside(buf, mid) & Inside(buf, bot))
+    FewRowsWalk<false>(buf, top, mid, bot);
+  else
+    FewRowsWalk<true>(buf, top, mid, bot);
+}
 #endif
 
 // ---- One triangle and one polygon function per kernel. ----
@@ -853,8 +965,11 @@ int32_t SetScanFillPath(int32_t path) {
 int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); }
 
 // Triangles of at most this many rows are filled here, row by row with
-// the eight-pixel kernel, whatever the path: a mesh's smallest faces cost
-// less so than through the call into a wider path and its set-up.
+// every check (FewRowSpan), whatever the vector path: a mesh's smallest
+// faces cost less so than through the call into a wider path and its
+// set-up.  Their corners are ordered by branches: a mesh drawn again and again gives
+// the same orders, which the processor learns, and the selects that
+// OrderCorners uses would hold back everything after them.
 constexpr int32_t SCAN_FEW_ROWS = 8;
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
@@ -862,11 +977,25 @@ void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex
   if (!TakeFillBuffers(&buf)) return;
   const FillPath *f = CurrentFillPath();
 #if defined(__SSE2__)
-  const int32_t lo = a->y < b->y ? (a->y < c->y ? a->y : c->y) : (b->y < c->y ? b->y : c->y);
-  const int32_t hi = a->y > b->y ? (a->y > c->y ? a->y : c->y) : (b->y > c->y ? b->y : c->y);
-  if ((int64_t)hi - lo <= SCAN_FEW_ROWS && f != &s_FillPaths[SCAN_FILL_SCALAR]) {
-    TriangleRows<Sse2Kernel>(buf, a, b, c);
-    return;
+  if (f != &s_FillPaths[SCAN_FILL_SCALAR]) {
+    const ScanVertex *top, *mid, *bot;
+    if (a->y <= b->y && a->y <= c->y) {
+      top = a;
+      mid = c->y < b->y ? c : b;
+      bot = c->y < b->y ? b : c;
+    } else if (b->y <= c->y) {
+      top = b;
+      mid = c->y < a->y ? c : a;
+      bot = c->y < a->y ? a : c;
+    } else {
+      top = c;
+      mid = b->y < a->y ? b : a;
+      bot = b->y < a->y ? a : b;
+    }
+    if ((int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
+      FewRowsTriangle(buf, top, mid, bot);
+      return;
+    }
   }
 #endif
   if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];

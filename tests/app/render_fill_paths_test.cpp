@@ -324,3 +324,91 @@ TEST(RenderScanFillPaths, EveryPathMatchesThePlainTranscription) {
   EXPECT_GT(g_Tally.failed, 100000);
   EXPECT_GT(g_Tally.longSpans, 1000);
 }
+
+// Spans of every length a fast target can hold, from empty to its whole
+// width, on every path: quads whose right side leans one pixel a row,
+// filled as polygons and as two triangles, over depths that half pass.
+// A path that makes its per-span reciprocals other than by the table
+// must agree with the table at every length.
+TEST(RenderScanFillPaths, EverySpanLengthMatchesThePlainTranscription) {
+  ASSERT_EQ(InitReciprocalTable(), 1);
+  PathsGuard restore;
+  const int32_t w = 2600, h = 64;
+  ASSERT_EQ(ReserveReciprocalTable(w + 1), 1);
+  RowTarget before(w, h, 0), got(w, h, 0), want(w, h, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      before.Pixel(x, y) = (uint8_t)(x + y);
+      before.Depth(x, y) = (uint16_t)((x * 7919 + y * 104729) % 40000);
+    }
+  std::mt19937 rng(77);
+  for (int32_t path = 0; path < SCAN_FILL_PATHS; ++path) {
+    if (!SetScanFillPath(path)) continue;
+    SetScanFillTarget(got.vp);
+    for (int32_t first = 0; first + 1 < w; first += h) {
+      const int32_t last = std::min(first + h - 1, w - 1);
+      ScanVertex q[4];
+      memset(q, 0, sizeof q);
+      q[0].x = 0, q[0].y = 0;
+      q[1].x = first, q[1].y = 0;
+      q[2].x = last, q[2].y = last - first;
+      q[3].x = 0, q[3].y = last - first;
+      for (ScanVertex &v : q) {
+        v.colour = (int32_t)(rng() % (256u * 65536u));
+        v.depth = (int32_t)(rng() % (32767u * 65536u));
+      }
+      for (int32_t shape = 0; shape < 2; ++shape) {
+        got.CopyFrom(before);
+        want.CopyFrom(before);
+        if (shape == 0) {
+          ScanFillPolygon(q, 4);
+          Polygon(want, q, 4);
+        } else {
+          ScanFillTriangle(&q[0], &q[1], &q[2]);
+          ScanFillTriangle(&q[0], &q[2], &q[3]);
+          Triangle(want, q[0], q[1], q[2]);
+          Triangle(want, q[0], q[2], q[3]);
+        }
+        ASSERT_TRUE(SameBuffers(got, want, shape ? "triangles" : "polygon", path, first));
+      }
+    }
+  }
+}
+
+// Corners past the target's sides (which the clipper never hands on):
+// rows and spans that would leave the target draw nothing, as in the
+// transcription, and no write lands outside a row (the rows are exact
+// heap blocks).  Small faces of a few rows and larger ones, every path.
+TEST(RenderScanFillPaths, CornersOutsideTheTargetDrawOnlyInside) {
+  ASSERT_EQ(InitReciprocalTable(), 1);
+  PathsGuard restore;
+  const struct {
+    int32_t reach, cases;
+  } kinds[] = {{4, 3000}, {20, 600}};
+  const int32_t w = 24, h = 18;
+  for (int32_t path = 0; path < SCAN_FILL_PATHS; ++path) {
+    if (!SetScanFillPath(path)) continue;
+    for (const auto &kind : kinds) {
+      Maker make(31u * (unsigned)kind.reach + (unsigned)path, w, h);
+      RowTarget before(w, h, 2), got(w, h, 2), want(w, h, 2);
+      for (uint16_t &d : before.depth) d = 0x5A5A;
+      SetScanFillTarget(got.vp);
+      for (int32_t i = 0; i < kind.cases; ++i) {
+        make.Scribble(before);
+        got.CopyFrom(before);
+        want.CopyFrom(before);
+        ScanVertex v[3];
+        const int32_t cx = make.Uniform(-2, w + 1), cy = make.Uniform(-2, h + 1);
+        for (ScanVertex &p : v) {
+          memset(&p, 0, sizeof p);
+          p.x = cx + make.Uniform(-kind.reach, kind.reach);
+          p.y = cy + make.Uniform(-kind.reach, kind.reach);
+          make.Shade(p, i % 6 == 0);
+        }
+        ScanFillTriangle(&v[0], &v[1], &v[2]);
+        Triangle(want, v[0], v[1], v[2]);
+        ASSERT_TRUE(SameBuffers(got, want, "triangle", path, i)) << "reach " << kind.reach;
+      }
+    }
+  }
+}
