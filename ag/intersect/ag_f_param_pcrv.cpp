@@ -670,7 +670,7 @@ AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, c
   // parameters given a little off) within the tolerance it then reports.
   const double gap = ag_ffx_pcrv_gap(S, pc, c3);
   *pe_tol = gap < 0.0 ? HUGE_VAL : ag_ffx_gap_tol(gap, c3);
-  if (!(*pe_tol <= tol)) {
+  if (!(*pe_tol <= AG_FFX_EXACT_SLACK * tol)) {
     ag_ob_delete_as(&pc);
     *pe_tol = 0.0;
   }

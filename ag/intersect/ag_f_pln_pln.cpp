@@ -69,10 +69,28 @@ static double end_tol(AG_SURFACE *srf, const double *P0, const double *uv0, cons
   return fmax(t, 1e-6);
 }
 
-/* The parameter curve of the segment on one face over [0, L]. */
-static AG_CURVE *seg_pcrv(AG_SURFACE *srf, const double *P0, const double *P1, double L,
-                          const double *uv0, const double *uv1) {
-  if (srf->stype == AG_SRF_PLNQUAD) return ag_f_pln_pln_line(srf, P0, P1, 0.0, L, uv0, uv1);
+/* Crossing parameters whose point on the surface lies farther than this
+ * from the crossing do not name it. */
+#define AG_F_PLN_PLN_MISNAMED 1e-4
+
+/* The parameter curve of the segment c3 from crossing s to e on face A
+ * (side 0) or B over [0, L], with the tolerance it meets: the line between
+ * the crossings' parameters (on a planar quadrilateral patch its exact
+ * image); on a plane whose crossings' parameters do not name their
+ * points, the exact mapping of the segment. */
+static AG_CURVE *seg_pcrv(AG_SURFACE *srf, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSEG *e,
+                          int side, double L, double *tol) {
+  const double *uv0 = side ? s->uvB : s->uvA, *uv1 = side ? e->uvB : e->uvA;
+  *tol = end_tol(srf, s->P, uv0, e->P, uv1);
+  if (*tol > AG_F_PLN_PLN_MISNAMED && ag_srf_type(srf) == AG_SRF_PLANE) {
+    int st = 0;
+    AG_CURVE *pc = ag_ffx_plane_pcrv(srf, c3, &st);
+    if (pc) {
+      *tol = 0.0;
+      return pc;
+    }
+  }
+  if (srf->stype == AG_SRF_PLNQUAD) return ag_f_pln_pln_line(srf, s->P, e->P, 0.0, L, uv0, uv1);
   return ag_line_crv_t(0.0, L, uv0, uv1, 2);
 }
 
@@ -122,11 +140,13 @@ int ag_f_pln_pln_edge(const AG_FFSEG *enter, const AG_FFSEG *leave, int gcon, in
   double L = ag_v_dist(enter->P, leave->P, 3);
   if (L < 1e-6) return 0;
   AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
-  double tolA = end_tol(sA, enter->P, enter->uvA, leave->P, leave->uvA);
-  double tolB = end_tol(sB, enter->P, enter->uvB, leave->P, leave->uvB);
   AG_CURVE *c3 = ag_line_crv_t(0.0, L, enter->P, leave->P, 3);
-  AG_CURVE *cA = c3 ? seg_pcrv(sA, enter->P, leave->P, L, enter->uvA, leave->uvA) : nullptr;
-  AG_CURVE *cB = cA ? seg_pcrv(sB, enter->P, leave->P, L, enter->uvB, leave->uvB) : nullptr;
+  // The line between the crossings' parameters, its tolerance the ends'
+  // gap; on a plane where they do not name the crossings, the exact
+  // mapping of the segment.
+  double tolA = 0.0, tolB = 0.0;
+  AG_CURVE *cA = c3 ? seg_pcrv(sA, c3, enter, leave, 0, L, &tolA) : nullptr;
+  AG_CURVE *cB = cA ? seg_pcrv(sB, c3, enter, leave, 1, L, &tolB) : nullptr;
   if (!cB) {
     ag_ob_delete_as(&c3);
     ag_ob_delete_as(&cA);

@@ -325,7 +325,7 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
   if (crv) {
     const double gap = ag_ffx_pcrv_gap(srf, crv, c3);
     *pe_tol = gap < 0.0 ? HUGE_VAL : ag_ffx_gap_tol(gap, c3);
-    if (!(gap >= 0.0 && gap <= tol)) {
+    if (!(*pe_tol <= AG_FFX_EXACT_SLACK * tol)) {
       ag_ob_delete_as(&crv);
       *pe_tol = 0.0;
     }

@@ -67,7 +67,8 @@ AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const doubl
  * the same parameter within rounding, else the gap met (ends given a
  * little off), with a margin.  Null when the ends do not fix one
  * coordinate, a point cannot be inverted, the map is not monotone, or the
- * gap exceeds tol (*status 1 when memory is exhausted). */
+ * tolerance reported exceeds AG_FFX_EXACT_SLACK tol (*status 1 when memory
+ * is exhausted). */
 AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, const double *uv1,
                                double tol, double *pe_tol, int *status);
 /* The largest distance between the image of pc on S and c3 at the same
@@ -77,6 +78,10 @@ double ag_ffx_pcrv_gap(AG_SURFACE *S, AG_CURVE *pc, AG_CURVE *c3);
 /* The tolerance a parameter curve with that gap reports: 0 for a gap
  * within rounding (1e-12 of c3's size), else twice the gap. */
 double ag_ffx_gap_tol(double gap, AG_CURVE *c3);
+/* An exact construction whose ends come from the crossings is kept while
+ * the tolerance it reports stays within this many times the pair's (the
+ * fits made from such curves take up to ten times). */
+#define AG_FFX_EXACT_SLACK 10.0
 /* 1 when P inverts onto the face's surface within tol and the foot lies
  * inside the face (class 2 or 3 of the point classification, flag
  * clear); *status set by a failed inversion. */

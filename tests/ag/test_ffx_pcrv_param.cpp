@@ -194,11 +194,12 @@ const PcRow kPcRows[] = {
      }},
     // Circles about the axis of a cylinder, cone or torus cut by a plane
     // across it, the seams turned off the frame's: iso lines there, the
-    // cone's cut by the face's edge y = -0.3.
+    // first two cut by the face's edge y = -0.3 (whose plane holds two
+    // rulings of the cylinder).
     {"cylinder and a plane across its axis", [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
-     }, [] { return PcSlabAbove(0.3); }},
+     }, [] { return BoolBox(-3, -0.3, 0.3, 3, 3, 2.5); }},
     {"cone and a plane across its axis", [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCone(B, T, 1.5), kZ, 25);
