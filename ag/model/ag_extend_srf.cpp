@@ -90,6 +90,12 @@ namespace {
 /* Check points of a piece lie on a dyadic grid of EXT_GRID + 1 nodes at
  * most (eighths). */
 #define EXT_GRID 8
+/* How far, as a fraction of the distance between its neighbouring true
+ * nodes, a led first curve's fitted point may lie from its true node.  A
+ * cubic's uneven parameter puts a sound piece's point a small fraction of
+ * that away (about 1e-3 of it over a quarter circle); a piece running
+ * back along the locus puts it a large one. */
+#define EXT_LED_RUN_FRAC 0.25
 
 /* One piece under subdivision: the grid of its true nodes (index 0 and
  * grid the ends), their parameters and which are known. */
@@ -204,6 +210,22 @@ void ext_fitted(const ExtRun &R, const ExtPiece &p, const double *ctrl, int k, d
   }
 }
 
+/* In a led run, whether the first curve's fitted point P at grid index k
+ * lies farther from the true node than EXT_LED_RUN_FRAC of the distance
+ * between the true nodes on either side of k.  A led caller measures its
+ * curves across the locus, not along it (a cubic's parameter runs
+ * unevenly along it by design); a piece that runs back along the locus,
+ * as one does from an end direction turned against the piece, stays on
+ * it and would pass such checks. */
+bool ext_runs_off(const ExtRun &R, const ExtPiece &p, int k, const double *P) {
+  if (!R.led) return false;
+  int step = 1;
+  while ((k / step) % 2 == 0) step *= 2;
+  const int d = R.dims[0];
+  const double gap = ag_v_dist(p.N[k - step], p.N[k + step], d);
+  return ag_v_dist(P, p.N[k], d) > EXT_LED_RUN_FRAC * gap;
+}
+
 /* Appends the piece's cubics to the output splines. */
 void ext_keep(ExtRun &R, const ExtPiece &p, const double *ctrl) {
   const int g = R.grid;
@@ -243,7 +265,8 @@ void ext_piece(ExtRun &R, ExtPiece &p, int depth) {
         break;
       }
       ext_fitted(R, p, ctrl, k, P);
-      split = R.accept(1, 2, R.rec, R.ncrv, R.dims, p.t[k], P, p.N[k]) != 0;
+      split = ext_runs_off(R, p, k, P) ||
+              R.accept(1, 2, R.rec, R.ncrv, R.dims, p.t[k], P, p.N[k]) != 0;
     }
     /* A piece whose middle is known splits; without a true middle there
      * is nothing to split at, and the piece is kept as it stands. */
@@ -275,6 +298,7 @@ void ext_piece(ExtRun &R, ExtPiece &p, int depth) {
     }
     ext_fitted(R, p, ctrl, k, P);
     if (R.accept(2, 2, R.rec, R.ncrv, R.dims, p.t[k], P, p.N[k]) != 0) ok = false;
+    if (ext_runs_off(R, p, k, P)) ok = false;
   }
   if (!ok) R.forced++;
   ext_keep(R, p, ctrl);

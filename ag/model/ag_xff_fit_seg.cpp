@@ -194,32 +194,63 @@ int ag_xff_fit_accept(int pass, int passes, void *rec, int ncrv, const int *dims
   (void)ncrv, (void)dims, (void)t;
   AG_XFF_FIT_DATA *f = static_cast<AG_XFF_FIT_DATA *>(rec);
   const bool final_pass = pass == passes;
-  int code = 0;
-  /* 3D points, then the points of A and of B at the (u, v) on each. */
+  /* The images of the fitted parameter points on each surface, with the
+   * normals there. */
+  double S[2][3], N[2][3];
+  bool have[2] = {false, false};
+  for (int s = 0; s < 2; s++) {
+    AG_SURFACE *srf = s == 0 ? f->srfA : f->srfB;
+    double uv[2];
+    xff_clamp(s == 0 ? f->domA : f->domB, P + (s == 0 ? XFF_N_A : XFF_N_B), uv);
+    have[s] = ag_eval2_nrm_side(uv[0], uv[1], srf, 1, S[s], nullptr, nullptr, N[s]) >= 0;
+  }
+  if (!have[0] || !have[1]) {
+    if (!final_pass) return 1;
+    /* Nothing to measure: the record keeps what it has, the piece fails. */
+    return have[0] ? 2 : 1;
+  }
+  double d2[3];
+  /* The 3D point's distance from the intersection: the part of its offset
+   * from the true node across the intersection's tangent (the normals'
+   * cross product at the images, within the curves' own distance of the
+   * node), so that a point displaced only along the curve, as a cubic's
+   * parameter runs, is not taken for an error.  Where the normals are
+   * nearly parallel (near a tangency) that direction is not to be trusted
+   * and the whole offset counts. */
+  {
+    double D[3], T[3];
+    ag_v_sub(P, Q, D, 3);
+    ag_v_cross(N[0], N[1], T);
+    const double t2 = ag_v_len2(T, 3);
+    d2[0] = ag_v_len2(D, 3);
+    if (t2 > AG_XFF_FIT_ACROSS_MIN_SIN * AG_XFF_FIT_ACROSS_MIN_SIN) {
+      const double along = ag_v_dot(D, T, 3);
+      d2[0] -= along * along / t2;
+      if (d2[0] < 0.0) d2[0] = 0.0;
+    }
+  }
+  /* Each parameter curve's image against the 3D curve at the same
+   * parameter: what the parameter curve's tolerance states, and a bound
+   * on the 3D curve's distance from that surface. */
+  d2[1] = ag_v_dist2(S[0], P, 3);
+  d2[2] = ag_v_dist2(S[1], P, 3);
+  /* The checks in the order 3D, A, B; the 3D point's at its own, finer
+   * fraction of the working tolerance. */
+  static const double across = AG_XFF_FIT_ACROSS_FRAC / AG_XFF_FIT_CHECK_FRAC;
+  const double tol2[3] = {across * across * f->tol2, f->tol2, f->tol2};
   static const int codes[3] = {3, 1, 2};
+  int code = 0;
   for (int k = 0; k < 3; k++) {
-    double d2;
-    if (k == 0) {
-      d2 = ag_v_dist2(P, Q, 3);
-    } else {
-      AG_SURFACE *srf = k == 1 ? f->srfA : f->srfB;
-      const double *dom = k == 1 ? f->domA : f->domB;
-      const int o = k == 1 ? XFF_N_A : XFF_N_B;
-      double a[2], b[2], SP[3], SQ[3];
-      xff_clamp(dom, P + o, a);
-      xff_clamp(dom, Q + o, b);
-      if (ag_eval_srf_pt(a[0], a[1], srf, SP) < 0 || ag_eval_srf_pt(b[0], b[1], srf, SQ) < 0) {
-        if (!final_pass) return 1;
-        code = 1;
-        continue;
-      }
-      d2 = ag_v_dist2(SP, SQ, 3);
-    }
-    if (final_pass && d2 > f->d2[k]) f->d2[k] = d2;
-    if (d2 > f->tol2) {
-      if (!final_pass) return codes[k];
-      code = codes[k];
-    }
+    if (d2[k] <= tol2[k]) continue;
+    if (!final_pass) return codes[k];
+    code = codes[k];
+  }
+  if (final_pass) {
+    /* The 3D curve's record bounds its distance from both surfaces. */
+    const double d3 = fmax(d2[0], fmax(d2[1], d2[2]));
+    if (d3 > f->d2[0]) f->d2[0] = d3;
+    for (int k = 1; k < 3; k++)
+      if (d2[k] > f->d2[k]) f->d2[k] = d2[k];
   }
   return code;
 }

@@ -539,6 +539,8 @@ TEST(XffFitSeg, SearchAcrossTheChordTriesTheNextFraction) {
 }
 
 TEST(XffFitAccept, ScreeningAnswersFirstFinalPassRecordsAll) {
+  /* A: z = 0 at (u, v); B: (u, 0.25 + 0.5 v, -0.5 + v).  They meet along
+   * y = 0.5, z = 0, the x axis direction, at u = x on both. */
   TwoPlanes g;
   AG_XFF_FIT_DATA f = FitData(g.A.get(), g.B.get(), g.dom, g.dom, 1e-3);
   const int dims[3] = {3, 2, 2};
@@ -550,11 +552,16 @@ TEST(XffFitAccept, ScreeningAnswersFirstFinalPassRecordsAll) {
     int screen, final_code;
     double d2[3];
   } rows[] = {
-      {"all within", {0, 0, 5e-4, 5e-4, 0, 0, 0}, 0, 0, {2.5e-7, 2.5e-7, 0}},
-      {"3D off", {0, 0, 2e-3, 0, 0, 0, 0}, 3, 3, {4e-6, 0, 0}},
-      {"A off", {0, 0, 0, 2e-3, 0, 0, 0}, 1, 1, {0, 4e-6, 0}},
-      {"B off", {0, 0, 0, 0, 0, 2e-3, 0}, 2, 2, {0, 0, 4e-6}},
-      {"all off", {0, 0, 2e-3, 2e-3, 0, 2e-3, 0}, 3, 2, {4e-6, 4e-6, 4e-6}},
+      /* The 3D point passes at a fifth of the record's tolerance. */
+      {"all within", {0, 0, 1.5e-4, 0, 0, 0, 0}, 0, 0, {2.25e-8, 2.25e-8, 2.25e-8}},
+      {"3D off across only", {0, 0, 5e-4, 0, 0, 0, 0}, 3, 3, {2.5e-7, 2.5e-7, 2.5e-7}},
+      /* The cubics' parameters run unevenly along the intersection: a
+       * point displaced along it, on both surfaces, is no error. */
+      {"along the intersection", {2e-2, 0, 0, 2e-2, 0, 2e-2, 0}, 0, 0, {0, 0, 0}},
+      {"3D off across", {0, 0, 2e-3, 0, 0, 0, 0}, 3, 2, {4e-6, 4e-6, 4e-6}},
+      {"A's image off", {0, 0, 0, 0, 2e-3, 0, 0}, 1, 1, {4e-6, 4e-6, 0}},
+      {"B's image off", {0, 0, 0, 0, 0, 0, 2e-3}, 2, 2, {5e-6, 0, 5e-6}},
+      {"all off", {0, 0, 2e-3, 0, 2e-3, 0, 4e-3}, 3, 2, {8e-6, 8e-6, 8e-6}},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -566,12 +573,19 @@ TEST(XffFitAccept, ScreeningAnswersFirstFinalPassRecordsAll) {
     EXPECT_EQ(ag_xff_fit_accept(2, 2, &f, 3, dims, t, P, Q), r.final_code);
     for (int k = 0; k < 3; k++) EXPECT_NEAR(f.d2[k], r.d2[k], 1e-18) << k;
   }
-  /* A distance equal to the tolerance passes. */
+  /* A distance equal to the tolerance passes: A's image 1/8 off. */
   double P[7];
   for (int k = 0; k < 7; k++) P[k] = Q[k];
-  P[2] = 1e-3;
-  f.tol2 = P[2] * P[2];
+  P[4] = 0.625;
+  f.tol2 = 0.015625;
   EXPECT_EQ(ag_xff_fit_accept(1, 2, &f, 3, dims, t, P, Q), 0);
+  f.tol2 = 1e-6;
+  /* Parallel normals (B laid on A) leave no direction along the
+   * intersection: the whole offset counts. */
+  SrfPtr flat(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_XFF_FIT_DATA same = FitData(g.A.get(), flat.get(), g.dom, g.dom, 1e-2);
+  const double Pa[7] = {0.505, 0.5, 0, 0.505, 0.5, 0.505, 0.5};
+  EXPECT_EQ(ag_xff_fit_accept(1, 2, &same, 3, dims, t, Pa, Q), 3);
 }
 
 TEST(XffFitSeg, FailedFitReportsInflatedTolerances) {
@@ -631,6 +645,36 @@ TEST(XffFitSeg, FittedCurvesLieOnBothSurfacesWithinTheirTolerances) {
       double X[3];
       ag_eval1_0(0.0, fit.crv, X);
       EXPECT_EQ(ag_v_dist(X, e0.P, 3), 0.0);
+    }
+}
+
+/* The segment fit makes about the pieces its tolerance needs: the
+ * 3D checks pass at AG_XFF_FIT_ACROSS_FRAC of it, and on each pair it makes
+ * at most twice as many (halving reaches the next power of two) as equal
+ * cubic Hermite pieces of the exact branch need to lie within that of
+ * both surfaces; a fit measured at the cubics' own parameter made 3 to 4
+ * times as many at 1e-6.  The three curves stay within what they report,
+ * the parameter curves' images at the 3D curve's parameter included. */
+TEST(XffFitSeg, PiecesFollowWhatTheToleranceNeeds) {
+  std::vector<BranchPair> pairs = BranchPairs();
+  for (const BranchPair &bp : pairs)
+    for (const double tol : {1e-6, 1e-5, 1e-4}) {
+      SCOPED_TRACE(::testing::Message() << bp.name << " tol " << tol);
+      SegFit fit;
+      FitSegment(bp, bp.s0, bp.s1, tol, &fit);
+      ASSERT_EQ(fit.result, 0);
+      const int ours = CurvePieces(fit.crv);
+      const int need = HermitePiecesNeeded(bp, bp.s0, bp.s1, AG_XFF_FIT_ACROSS_FRAC * tol, 256);
+      double dev[3], gap[2];
+      SegDeviations(bp, fit.crv, fit.a, fit.b, 2000, dev);
+      SameParameterGaps(bp, fit.crv, fit.a, fit.b, 2000, gap);
+      ASSERT_GT(need, 0);
+      EXPECT_LE(ours, 2 * need);
+      EXPECT_EQ(CurvePieces(fit.a), ours);
+      EXPECT_EQ(CurvePieces(fit.b), ours);
+      EXPECT_LE(dev[0], fit.err[0]);
+      EXPECT_LE(gap[0], fit.err[1]);
+      EXPECT_LE(gap[1], fit.err[2]);
     }
 }
 

@@ -203,3 +203,55 @@ void SegDeviations(const BranchPair &bp, AG_CURVE *crv, AG_CURVE *a, AG_CURVE *b
     }
   }
 }
+
+void SameParameterGaps(const BranchPair &bp, AG_CURVE *crv, AG_CURVE *a, AG_CURVE *b, int n,
+                       double *gap) {
+  gap[0] = gap[1] = 0.0;
+  double d[2];
+  ag_crv_domain(crv, d);
+  AG_CURVE *pc[2] = {a, b};
+  AG_SURFACE *srf[2] = {bp.A.get(), bp.B.get()};
+  for (int i = 0; i <= n; i++) {
+    const double t = d[0] + (d[1] - d[0]) * i / n;
+    double X[3];
+    ag_eval1_0(t, crv, X);
+    for (int k = 0; k < 2; k++) {
+      double uv[2], S[3];
+      ag_eval1_0(t, pc[k], uv);
+      ag_eval_srf_pt(uv[0], uv[1], srf[k], S);
+      gap[k] = fmax(gap[k], ag_v_dist(S, X, 3));
+    }
+  }
+}
+
+int CurvePieces(AG_CURVE *crv) {
+  int n = 0;
+  AG_SPLINE *bs = crv->bs0;
+  for (int i = 0; i < crv->nbs; i++, bs = bs->next)
+    for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden; nd = nd->next)
+      if (*nd->next->t > *nd->t) n++;
+  return n;
+}
+
+int HermitePiecesNeeded(const BranchPair &bp, double s0, double s1, double tol, int max) {
+  for (int n = 1; n <= max; n++) {
+    const double h = (s1 - s0) / n;
+    double worst = 0.0;
+    for (int i = 0; i < n && worst <= tol; i++) {
+      double P0[3], T0[3], P1[3], T1[3];
+      bp.branch(s0 + i * h, P0, T0);
+      bp.branch(s0 + (i + 1) * h, P1, T1);
+      for (int k = 1; k < 64; k++) {
+        const double w = k / 64.0, r = 1 - w;
+        const double h00 = (1 + 2 * w) * r * r, h10 = w * r * r, h01 = w * w * (3 - 2 * w),
+                     h11 = -w * w * r;
+        double X[3];
+        for (int c = 0; c < 3; c++)
+          X[c] = h00 * P0[c] + h10 * h * T0[c] + h01 * P1[c] + h11 * h * T1[c];
+        worst = fmax(worst, fmax(DistToSurface(bp.A.get(), X), DistToSurface(bp.B.get(), X)));
+      }
+    }
+    if (worst <= tol) return n;
+  }
+  return 0;
+}

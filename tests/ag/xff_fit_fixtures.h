@@ -59,4 +59,17 @@ void FitSegment(const BranchPair &bp, double s0, double s1, double tol, SegFit *
 void SegDeviations(const BranchPair &bp, AG_CURVE *crv, AG_CURVE *a, AG_CURVE *b, int n,
                    double *dev);
 
+/* The largest distance, over n + 1 parameters spread evenly over the 3D
+ * curve's domain, of each parameter curve's image from the 3D curve at the
+ * same parameter (gap[0] on A, gap[1] on B). */
+void SameParameterGaps(const BranchPair &bp, AG_CURVE *crv, AG_CURVE *a, AG_CURVE *b, int n,
+                       double *gap);
+/* The pieces of a curve: its spans of non-zero length. */
+int CurvePieces(AG_CURVE *crv);
+/* The fewest equal pieces in s over [s0, s1] with which the cubic Hermite
+ * interpolant of the branch (its points and derivatives at the piece
+ * ends) lies within tol of both surfaces (64 samples a piece); 0 when no
+ * count up to max does. */
+int HermitePiecesNeeded(const BranchPair &bp, double s0, double s1, double tol, int max);
+
 #endif

@@ -98,7 +98,12 @@ int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncr
  * piece runs at the first curve's parameterisation and the checks compare
  * points of one curve point, not points shifted along it.  An end whose
  * led leg is not finite, zero or longer than that curve's chord takes the
- * curve's own leg (ag_bld_line_nd). */
+ * curve's own leg (ag_bld_line_nd).  A led caller may measure across the
+ * locus only; so that a piece running back along it (from an end
+ * direction turned against the piece) is still refused, a check also
+ * fails where the first curve's fitted point lies farther from its true
+ * node than a quarter of the distance between the true nodes on either
+ * side of it. */
 int ag_extend_srf_led(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncrv,
                       const int *dims, int *npieces, int *nforced, const double *t0,
                       const double *N0, const double *T0, const double *tm, const double *Nm,
@@ -128,11 +133,25 @@ struct AG_XFF_FIT_DATA {
 #define AG_XFF_FIT_CHECKS (-3)
 /* The working tolerance is at least this many distance tolerances. */
 #define AG_XFF_FIT_MIN_TOL_FACTOR 1.0
-/* The checks of the segment fit pass at this fraction of the working
+/* The checks of the segment fit pass at these fractions of the working
  * tolerance: a check bounds the curves only at its own parameter, and
- * between the checks a piece strays by about as much again, so that the
- * curves meet the working tolerance everywhere with a margin. */
-#define AG_XFF_FIT_CHECK_FRAC 0.1
+ * the achieved tolerance reported is twice the largest deviation at the
+ * checks, which must bound the deviation between them too; measured
+ * across the locus a piece strays between its checks by a few per cent
+ * of the largest at them, so half would do.  The parameter curves'
+ * images are checked at half (AG_XFF_FIT_CHECK_FRAC, the record's tol2);
+ * the 3D point's distance across the intersection at a tenth
+ * (AG_XFF_FIT_ACROSS_FRAC), which keeps the 3D curves of free-form pairs
+ * as close to both surfaces as the peer's (about 7e-8 on a crossing
+ * bicubic pair at 1e-6, 1.2e-7 at a fifth, 2e-7 at a half, against
+ * 1e-7). */
+#define AG_XFF_FIT_CHECK_FRAC 0.5
+#define AG_XFF_FIT_ACROSS_FRAC 0.1
+/* Below this sine of the angle between the surfaces' normals the
+ * acceptance test takes the whole offset of a fitted 3D point from its
+ * true node, not only its part across the intersection: near a tangency
+ * the intersection's direction from the normals is not to be trusted. */
+#define AG_XFF_FIT_ACROSS_MIN_SIN 0.05
 /* Deviations of a straight stand-in (no middle point found): squared. */
 #define AG_XFF_FIT_NO_MID_D2 1e200
 
@@ -165,14 +184,24 @@ int ag_xff_fit_mid(int depth, int max_depth, void *rec, int ncrv, const int *dim
                    const double *t0, const double *N0, const double *T0, const double *t1,
                    const double *N1, const double *T1, const double *tm, double *Nm,
                    double *Tm);
-/* The acceptance callback of the segment fit: squared distances of the 3D
- * points of P and Q, of A's points at their (u, v) on A and of B's at
- * theirs on B (each (u, v) clamped into its domain), against tol2 (equal
- * passes).  On pass 1 the first failing test answers; on the final pass
- * all three are measured and each raises its largest recorded deviation.
- * @return 0 accepted; 3 the 3D points; 1 the points on A; 2 the points on
- *           B (on the final pass the last failing test); 1 also when an
- *           evaluation fails. */
+/* The acceptance callback of the segment fit, measuring what the fitted
+ * curves' tolerances state: the 3D point of P's distance from the
+ * intersection (its offset from the true node Q across the intersection
+ * tangent, the cross product of the surfaces' normals at P's (u, v); the
+ * whole offset where they are parallel), and the distance of the 3D point
+ * of P from A's point at P's (u, v) on A and from B's at P's on B (each
+ * (u, v) clamped into its domain; the parameter curves' images at the 3D
+ * curve's parameter), each squared against tol2 (equal passes), the 3D
+ * point's against (AG_XFF_FIT_ACROSS_FRAC / AG_XFF_FIT_CHECK_FRAC)^2 of
+ * it.  A point
+ * displaced along the intersection only is not an error: the cubics'
+ * parameters run unevenly along it.  On pass 1 the first failing test
+ * answers; on the final pass all three are measured and each raises its
+ * largest recorded deviation, the 3D curve's by the largest of the three
+ * (a bound on its distance from both surfaces).
+ * @return 0 accepted; 3 the 3D point off the intersection; 1 A's image
+ *           off the 3D point; 2 B's (on the final pass the last failing
+ *           test); 1 (2) also when an evaluation on A (B) fails. */
 int ag_xff_fit_accept(int pass, int passes, void *rec, int ncrv, const int *dims,
                       const double *t, const double *P, const double *Q);
 /* A straight degree-1 one-span spline from P0 to P1 (n doubles each) over
@@ -189,7 +218,7 @@ AG_SPLINE *ag_bld_line_param(const double *P0, const double *P1, int n);
  * parameter directions on A (uvA0, dA0, uvA1, dA1) and on B.  domA, domB
  * bound the searches.  The working tolerance is tol, at least
  * AG_XFF_FIT_MIN_TOL_FACTOR distance tolerances; the checks pass at
- * AG_XFF_FIT_CHECK_FRAC of it.  The pieces are fitted led by the 3D curve
+ * AG_XFF_FIT_CHECK_FRAC of it (the 3D point's at AG_XFF_FIT_ACROSS_FRAC).  The pieces are fitted led by the 3D curve
  * (ag_extend_srf_led): the parameter curves run at its parameterisation,
  * their legs from the parameter derivatives along its arc length.  An
  * achieved tolerance
