@@ -319,7 +319,9 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
                       : nullptr;
   // The image at the same parameter: within rounding, or (the crossings'
   // parameters a little off) within the tolerance it then reports; the
-  // caller fits where the construction misses.
+  // caller fits where the construction misses.  A circle within the
+  // distance tolerance of the iso line (a seam turned off the plane by
+  // less) keeps the line, reporting the bound it meets.
   if (crv) {
     const double gap = ag_ffx_pcrv_gap(srf, crv, c3);
     *pe_tol = gap < 0.0 ? HUGE_VAL : ag_ffx_gap_tol(gap, c3);
@@ -399,7 +401,7 @@ static int pole_ends(SPH_PAIR *p, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSE
   *s2 = *s;
   *e2 = *e;
   int fl[4];
-  const int ps = ag_srf_pole_sides(S, s->uvA, fl), pe = ag_srf_pole_sides(S, e->uvA, fl);
+  const int ps = ag_ffx_pole_sides_near(S, s->uvA, fl), pe = ag_ffx_pole_sides_near(S, e->uvA, fl);
   if (!ps && !pe) return 1;
   // The latitude runs across the collapsed sides.
   const int k = S->polev ? 1 : 0, m = 1 - k;
@@ -421,11 +423,19 @@ static int pole_ends(SPH_PAIR *p, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSE
   }
   AG_FFSEG *const ends[2] = {s2, e2};
   const int at[2] = {ps, pe};
+  double d[4];
+  const int dom = ag_srf_domain(S, d) == 0;
   for (int i = 0; i < 2; i++)
     if (at[i]) {
       ends[i]->uvA[m] = L;
       ends[i]->duvA[m] = 0.0;
       ends[i]->duvA[k] = 1.0;
+      // A crossing within the tolerance of the pole ends on the collapsed
+      // side itself, where the face's boundary is bridged along it.
+      if (dom) {
+        const double lo = d[k], hi = d[k + 2];
+        ends[i]->uvA[k] = fabs(ends[i]->uvA[k] - lo) <= fabs(ends[i]->uvA[k] - hi) ? lo : hi;
+      }
     }
   return 1;
 }
@@ -438,11 +448,15 @@ static int pole_ends(SPH_PAIR *p, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSE
 /* 1 when the image of the parameter curve pc on srf lies on the pair's
  * circle at 33 points (those that can be evaluated): within the distance
  * tolerance for an exact curve (tol 0), within AG_F_SPH_MISFIT times
- * max(tol, distance tolerance) for a fitted one. */
-static int pcrv_on_circle(const SPH_PAIR *p, AG_CURVE *pc, AG_SURFACE *srf, double tol) {
+ * max(tol, distance tolerance) for a fitted one.  *gap: the largest
+ * distance seen from the circle, and at the ends from c3's ends. */
+static int pcrv_on_circle(const SPH_PAIR *p, AG_CURVE *pc, AG_SURFACE *srf, double tol,
+                          AG_CURVE *c3, double *gap) {
   const double lim = tol > 0.0 ? AG_F_SPH_MISFIT * fmax(tol, AG_XSS_TOL) : AG_XSS_TOL;
-  double a, b;
+  double a, b, c0, c1;
   crv_domain(pc, &a, &b);
+  crv_domain(c3, &c0, &c1);
+  *gap = 0.0;
   for (int i = 0; i <= 32; i++) {
     double uv[3], P[3], v[3];
     // A point that cannot be evaluated tells nothing.
@@ -452,7 +466,11 @@ static int pcrv_on_circle(const SPH_PAIR *p, AG_CURVE *pc, AG_SURFACE *srf, doub
     ag_v_sub(P, p->K, v, 3);
     const double h = ag_v_dot(v, p->axis, 3);
     const double w = sqrt(fmax(0.0, ag_v_dot(v, v, 3) - h * h));
-    if (hypot(h, w - p->r) > lim) return 0;
+    double g = hypot(h, w - p->r), E[3];
+    if ((i == 0 || i == 32) && ag_eval_crv_pt(i ? c1 : c0, c3, E) >= 0)
+      g = fmax(g, ag_v_dist(E, P, 3));
+    *gap = fmax(*gap, g);
+    if (g > lim) return 0;
   }
   return 1;
 }
@@ -490,8 +508,16 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
   // A parameter curve that cannot be made, or a misfit, leaves the piece
   // undecided: the pair goes to the general method (or fails), never to a
   // shorter or a wrong answer.
+  double gapA = 0.0, gapB = 0.0;
   const bool misfit = pA && pB && !*p->status &&
-                      (!pcrv_on_circle(p, pA, sA, tolA) || !pcrv_on_circle(p, pB, sB, tolB));
+                      (!pcrv_on_circle(p, pA, sA, tolA, c3, &gapA) ||
+                       !pcrv_on_circle(p, pB, sB, tolB, c3, &gapB));
+  // An iso line is exact where the circle is one; a circle within the
+  // distance tolerance of one (a seam or parallel turned by less) keeps
+  // the gap as its tolerance, at least the pair's.
+  const double tiny = 10.0 * ag_mach_eps * (p->r + ag_v_len(p->K, 3));
+  if (tolA == 0.0 && gapA > tiny) tolA = fmax(gapA, p->tol);
+  if (tolB == 0.0 && gapB > tiny) tolB = fmax(gapB, p->tol);
   if (!pA || !pB || *p->status || misfit) {
     if (!*p->status) p->undecided = 1;
     ag_ob_delete_as(&c3);

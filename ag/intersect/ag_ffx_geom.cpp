@@ -137,3 +137,26 @@ void ag_ffseg_avg_ends(AG_FFX_HOLDER *holder) {
     });
   }
 }
+
+int ag_ffx_pole_sides_near(const AG_SURFACE *srf, const double uv[2], int flags[4]) {
+  if (flags) flags[0] = flags[1] = flags[2] = flags[3] = 0;
+  if (!srf || !uv || !flags || (!srf->poleu && !srf->polev)) return 0;
+  if (ag_srf_pole_sides(srf, uv, flags)) return 1;
+  double d[4], P[3];
+  AG_SURFACE *S = const_cast<AG_SURFACE *>(srf);
+  if (ag_srf_domain(S, d) != 0 || ag_eval_srf_pt(uv[0], uv[1], S, P) < 0) return 0;
+  // d = {umin, vmin, umax, vmax}; the sides in ag_srf_pole_sides' order.
+  static const int coord[4] = {1, 0, 1, 0}, at[4] = {1, 2, 3, 0};
+  int any = 0;
+  for (int side = 0; side < 4; side++) {
+    double q[2] = {uv[0], uv[1]}, Q[3];
+    int f[4];
+    q[coord[side]] = d[at[side]];
+    if (ag_srf_pole_sides(srf, q, f) && f[side] && ag_eval_srf_pt(q[0], q[1], S, Q) >= 0 &&
+        ag_v_dist(P, Q, 3) <= AG_XSS_TOL) {
+      for (int k = 0; k < 4; k++) flags[k] |= f[k];
+      any = 1;
+    }
+  }
+  return any;
+}

@@ -326,12 +326,56 @@ static AG_TEFXD_PT *tefd_closing(AG_TEFXD *r, AG_FACE *g, int k) {
   return nullptr;
 }
 
+/* The unit normal of face f at uv (turned for a flipped face) into N;
+ * 0 when the surface gives none. */
+static int tefd_face_nrm(AG_FACE *f, const double *uv, double *N) {
+  double P[3], Su[3], Sv[3];
+  if (!f || !f->srf || ag_eval_srf_nrm_all(uv[0], uv[1], f->srf, P, Su, Sv, N) != 0) return 0;
+  if (f->flipnorm) ag_v_neg(N, N, 3);
+  return 1;
+}
+
+/* Which way the intersection curve of F and G runs along the piece of
+ * te's edge from record r (crossing x on G) to rn (xn) lying in G, where
+ * the surfaces cross there: the face pair (F, G)'s direction N_G x N_F,
+ * as at every other crossing of the pair.  +1 along the edge (from r to
+ * rn), -1 against it; 0 where the surfaces touch or neither end gives
+ * sound normals (the tedge's sense then holds).  Read at the end where
+ * the surfaces cross more steeply (an end at a pole has no normal). */
+static int tefd_piece_sense(AG_TEDGE *te, AG_FACE *F, AG_TEFXD *r, AG_TEFXD_PT *x,
+                            AG_TEFXD *rn, AG_TEFXD_PT *xn) {
+  AG_CURVE *edge = ag_te_edge(te);
+  AG_FACE *G = x->face;
+  if (!edge || !G || xn->face != G) return 0;
+  double best = 0.0, dot = 0.0;
+  AG_TEFXD *const recs[2] = {r, rn};
+  AG_TEFXD_PT *const pts[2] = {x, xn};
+  for (int i = 0; i < 2; i++) {
+    double NF[3], NG[3], D[3], T[3];
+    if (!tefd_face_nrm(F, recs[i]->uvA, NF) || !tefd_face_nrm(G, pts[i]->uv, NG) ||
+        ag_eval1_geom(recs[i]->t, edge, i ? -1 : 1, nullptr, T, nullptr) < 0 ||
+        !ag_v_unit_tol(T, T, 3, 0.0))
+      continue;
+    ag_v_cross(NG, NF, D);
+    const double s = ag_v_len(D, 3);
+    if (s > best) {
+      best = s;
+      dot = ag_v_dot(D, T, 3);
+    }
+  }
+  // Crossing by less than the half degree is touching: the tracer and
+  // the closed forms take no direction from it either.
+  if (best < AG_SIN_HALF_DEG || fabs(dot) < 0.5 * best) return 0;
+  return dot > 0.0 ? 1 : -1;
+}
+
 /* One end of a piece: the segment node at record r, crossing point x on
  * g, filed for side 0 or flipped for side 1.  end 0 the piece starts at
- * r, 1 it ends there.  0, or -1 with *status set. */
+ * r, 1 it ends there.  sense: the curve's way along the piece from
+ * tefd_piece_sense (0: by the tedge).  0, or -1 with *status set. */
 static int tefd_piece_end(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *holder,
                           int side, AG_TEDGE *te, AG_FACE *F, AG_TEFXD *r, AG_TEFXD_PT *x,
-                          int tan, int kind, int end, int *status) {
+                          int tan, int kind, int end, int sense, int *status) {
   AG_FACE *G = x->face;
   if (r->vid == 0) {
     r->vid = ++*counter;
@@ -353,14 +397,19 @@ static int tefd_piece_end(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *h
     ag_error_hook(AG_TEF_DATA_ERR, 2, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
     return -1;
   }
-  int code = F->flipnorm == te->revedge ? -2 : 2;
-  if (end) code = -code;
   /* A node's direction is the curve's at its point, in the sense its code
-   * gives: the piece runs along te's edge where F's flag equals te's
-   * reverse flag, else against it, and then the edge tangent and both
-   * parameter directions are turned.  On side 1 the code's turn and the
-   * flip below give the same where the surfaces cross (tangency code 0). */
-  if (side == 0 && F->flipnorm != te->revedge) {
+   * gives.  Where the surfaces cross along the piece the curve runs as
+   * their normals say, in both orders of the pair and with either face
+   * turned over (a sphere's seam lying in a plane through its centre).
+   * Where they touch the piece runs along te's edge where F's flag equals
+   * te's reverse flag, else against it, and then the edge tangent and
+   * both parameter directions are turned; on side 1 the code's turn and
+   * the flip below give the same where the surfaces cross (tangency code
+   * 0). */
+  const int along = sense ? sense > 0 : F->flipnorm == te->revedge;
+  int code = along ? -2 : 2;
+  if (end) code = -code;
+  if ((side == 0 || sense) && !along) {
     for (int i = 0; i < 3; i++) T[i] = -T[i];
     for (int i = 0; i < 2; i++) duvF[i] = -duvF[i], duvG[i] = -duvG[i];
   }
@@ -374,6 +423,11 @@ static int tefd_piece_end(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *h
   AG_FFXD_NODE *filed;
   if (side == 0) {
     filed = ag_ffx_add_seg(F, G, s, holder);
+  } else if (sense) {
+    // The pair (G, F) runs the other way: a start along T is an end
+    // along -T.
+    ag_ffseg_flip(s, 1);
+    filed = ag_ffx_add_seg(G, F, s, holder);
   } else {
     if (tan < 0 || (tan == 0 && te->revedge == 1)) s->code = -s->code;
     ag_ffseg_flip(s, F->flipnorm ? 0 : 1);
@@ -406,10 +460,11 @@ void ag_tef_cross_segs(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *hold
             // A piece starting at a pole (a sphere's seam lying in a plane
             // from the pole on) is a piece like one ending there.
             if (xn) {
+              const int sense = x->tanA == 0 ? tefd_piece_sense(te, F, r, x, rn, xn) : 0;
               if (tefd_piece_end(X, Y, counter, holder, side, te, F, r, x, x->tanA, k, 0,
-                                 status) ||
+                                 sense, status) ||
                   tefd_piece_end(X, Y, counter, holder, side, te, F, rn, xn, x->tanA, k, 1,
-                                 status))
+                                 sense, status))
                 return;
             }
             x = x->next;
@@ -451,14 +506,21 @@ AG_TEFXD *ag_tef_edge_rec(AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list) {
   if (!e2) return nullptr;
   AG_TEFXD *r2 = ag_tef_rec_at_t(ag_tef_ring_find(e2, list), r->pts->bt);
   if (!r2 || !r2->pts) return nullptr;
-  AG_TEFXD_PT *y = r2->pts;
-  do {
-    if (y->bte == te && fabs(y->bt - r->t) <= AG_TEF_MERGE_PAR * AG_TEF_PAR) {
-      r2->pts = y;
-      return r2;
-    }
-    y = y->next;
-  } while (y != r2->pts);
+  // The other record names the boundary tedge of te's face; failing
+  // that, of its twin's when te holds the edge of a twin without one (both
+  // are filed under te, and only the twin's face may have been met).
+  AG_TEDGE *twin = te->twin && !te->twin->edge ? te->twin : nullptr;
+  for (int pass = 0; pass < (twin ? 2 : 1); pass++) {
+    AG_TEDGE *want = pass ? twin : te;
+    AG_TEFXD_PT *y = r2->pts;
+    do {
+      if (y->bte == want && fabs(y->bt - r->t) <= AG_TEF_MERGE_PAR * AG_TEF_PAR) {
+        r2->pts = y;
+        return r2;
+      }
+      y = y->next;
+    } while (y != r2->pts);
+  }
   return nullptr;
 }
 
@@ -474,13 +536,36 @@ AG_TEFXD *ag_tef_edge_seg(int side, AG_TEDGE *te, AG_TEFX *list) {
 AG_TEFXD_PT *ag_tef_face_entry(AG_FACE *face, const double *uv, AG_TEFXD *r) {
   if (!r || !r->pts) return nullptr;
   const int closed = face && face->srf && (face->srf->formu > 0 || face->srf->formv > 0);
-  AG_TEFXD_PT *y = r->pts;
+  AG_TEFXD_PT *y = r->pts, *best = nullptr;
+  double bd = 0.0;
   do {
-    if (y->face == face && (!closed || !uv || ag_v_dist_l1(y->uv, uv, 2) <= AG_TEF_PAR))
-      return y;
+    if (y->face == face) {
+      if (!closed || !uv) return y;
+      const double d = ag_v_dist_l1(y->uv, uv, 2);
+      if (d <= AG_TEF_PAR) return y;
+      if (!best || d < bd) {
+        best = y;
+        bd = d;
+      }
+    }
     y = y->next;
   } while (y != r->pts);
-  return nullptr;
+  // The point found from the other side of a crossing within the distance
+  // tolerance of a closed surface's seam (a seam turned off a plane by
+  // less than the tolerance) is inverted a little beside the seam's own
+  // parameters: the same point, on the same side, when no coordinate
+  // differs by half a period (the seam's other side lies a whole period
+  // away) and both name one point of the surface.
+  double d4[4], P[3], Q[3];
+  if (!best || ag_srf_domain(face->srf, d4) != 0) return nullptr;
+  for (int k = 0; k < 2; k++)
+    if ((k == 0 ? face->srf->formu : face->srf->formv) > 0 &&
+        fabs(best->uv[k] - uv[k]) >= 0.5 * (d4[k + 2] - d4[k]))
+      return nullptr;
+  if (ag_eval_srf_pt(best->uv[0], best->uv[1], face->srf, P) < 0 ||
+      ag_eval_srf_pt(uv[0], uv[1], face->srf, Q) < 0 || ag_v_dist(P, Q, 3) > AG_TEF_DIST)
+    return nullptr;
+  return best;
 }
 
 /* One walk around the vertex from start (step: the previous or next edge

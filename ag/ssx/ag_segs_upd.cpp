@@ -178,6 +178,31 @@ void seg_bnd_pair(AG_TEDGE *o, double t, int flip, AG_TEDGE **a, AG_TEDGE **b) {
   }
 }
 
+/* Ties chain end `end` of entry e to the boundary tedge o at their
+ * vertex: a start to the tedge arriving there (o ends at the vertex in
+ * ring order), an end to the one leaving it (o starts there).  When o is
+ * another tedge than the end's own, the parameter moves to o's end at the
+ * vertex, so that seg_bnd_pair reads the same vertex from the end again
+ * (a parameter on the old tedge names some other point of o). */
+void seg_tie(AG_TEDL *e, int end, AG_TEDGE *o, int flip) {
+  if (!e) return;
+  AG_TEDGE *&ote = end ? e->ote1 : e->ote0;
+  double &t = end ? e->t1 : e->t0;
+  if (o && o != ote) {
+    AG_CURVE *crv = ag_te_edge(o);
+    if (!crv) crv = o->pedge;
+    double d[2];
+    if (crv && ag_domain(crv, d) == 0) {
+      // seg_bnd_pair gives (o, o->next) where the end is near in ring
+      // order, (o->prev, o) where not.
+      const int want = end ? 0 : 1;
+      t = (ag_te_t_near_end(d[0], o) != 0) != (flip != 0) ? (want ? d[0] : d[1])
+                                                           : (want ? d[1] : d[0]);
+    }
+  }
+  ote = o;
+}
+
 /* The same with the next/previous tedges that carry an edge. */
 void seg_bnd_pair_edges(AG_TEDGE *o, double t, int flip, AG_TEDGE **a, AG_TEDGE **b) {
   *a = *b = nullptr;
@@ -421,18 +446,18 @@ int ag_segs_pair(SegCtx *cx, SegEnd *ends, AG_TEDGE *a, AG_TEDGE *b) {
   if (ends->next == ends) {
     // A lone end on this side: tied to the boundary like a lone vertex.
     AG_TEDL *e = seg_entry(ends->chain, ends->end);
-    if (e && ends->end == 0) e->ote0 = a;
-    else if (e) e->ote1 = b;
+    if (e && ends->end == 0) seg_tie(e, 0, a, cx->flip);
+    else if (e) seg_tie(e, 1, b, cx->flip);
     return 0;
   }
   SegEnd *first = ends, *lastn = ends->prev;
   SegEnd *p = first;
   if (p->end == 0) {
-    if (AG_TEDL *e = p->chain->first) e->ote0 = a;
+    if (AG_TEDL *e = p->chain->first) seg_tie(e, 0, a, cx->flip);
     p = p->next == first ? nullptr : p->next;
   }
   if (lastn->end == 1 && lastn != first) {
-    if (AG_TEDL *e = lastn->chain->last) e->ote1 = b;
+    if (AG_TEDL *e = lastn->chain->last) seg_tie(e, 1, b, cx->flip);
   } else {
     lastn = nullptr;
   }
@@ -680,8 +705,7 @@ int ag_segs_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
         AG_TEDL *e = seg_entry(ends->chain, ends->end);
         if (!e) r = seg_fail(7733, 2, cx->status);
         else if (ends->end == 0 ? !a : !b) r = seg_fail(7733, 3, cx->status);
-        else if (ends->end == 0) e->ote0 = a;
-        else e->ote1 = b;
+        else seg_tie(e, ends->end, ends->end == 0 ? a : b, cx->flip);
       } else if (n < 1) {
         r = seg_fail(7790, 2, cx->status);
       } else if (ag_segs_order(n, &ends, a, cx->status) != 0) {
@@ -745,8 +769,7 @@ void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status) {
           }
           if (c.n == 1) {
             AG_TEDGE *t = k ? c.b : c.a;
-            if (k) e->ote1 = t;
-            else e->ote0 = t;
+            seg_tie(e, k, t, cx.flip);
             if (!t) {
               if (!allow) {
                 seg_fail(7732, 4, status);

@@ -22,8 +22,8 @@ int ag_xff_pole_ends(const AG_FFXD_NODE *pair) {
   const AG_FFSEG *s = pair->segs;
   if (s) do {
       int flags[4];
-      if (ag_srf_pole_sides(pair->fA->srf, s->uvA, flags) ||
-          ag_srf_pole_sides(pair->fB->srf, s->uvB, flags))
+      if (ag_ffx_pole_sides_near(pair->fA->srf, s->uvA, flags) ||
+          ag_ffx_pole_sides_near(pair->fB->srf, s->uvB, flags))
         return 1;
       s = s->next;
     } while (s && s != pair->segs);

@@ -578,6 +578,13 @@ int segs_sing_end(AG_TEDGE *te, const double *uv, const double *d, int flipped) 
   return 0;
 }
 
+/* 1 when the crossing point x lies within the distance tolerance of a
+ * collapsed side of its face's surface (a pole). */
+int segs_at_pole(const AG_TEFXD_PT *x) {
+  int flags[4];
+  return x->face && ag_ffx_pole_sides_near(x->face->srf, x->uv, flags);
+}
+
 /* 1 when the other face's tedge o holds a record at P whose crossings
  * all lie inside the own face (no boundary tedge named): the pole of a
  * collapsed side lying on o is then served from o's record, which meets
@@ -592,7 +599,11 @@ int segs_sing_served(AG_TEDGE *o, const double *P, AG_TEFX *other) {
       AG_TEFXD_PT *x0 = r->pts, *x = x0;
       if (!x) return 0;
       do {
-        if (x->bte) return 0;
+        // A crossing named at the pole on one of the own face's tedges
+        // with an edge is the pole itself, taken as that edge's end (a
+        // point within the tolerance of a sphere's pole inverts onto its
+        // seam); the edge crossing at the end is served there.
+        if (x->bte && !(ag_te_edge(x->bte) && segs_at_pole(x))) return 0;
         x = x->next;
       } while (x && x != x0);
       return 1;
@@ -750,8 +761,11 @@ void segs_record(SegsRun &run, int side, AG_TEDGE *te, AG_TEFXD *r) {
       if (side == 0) {
         kase = AG_XFF_CASE_EDGE_EDGE;
         // The other face's own tedge at the point, not the twin holding
-        // the edge: that twin may lie on a face outside the pair.
-        ag_tef_seg_edge_edge(te, r, run.own, o, r2, run.counter, run.holder, run.both,
+        // the edge: that twin may lie on a face outside the pair.  So may
+        // te: a tedge without an edge is filed under its twin, and the
+        // other record then names the tedge whose face it met.
+        AG_TEDGE *own = r2->pts && r2->pts->bte == te->twin ? te->twin : te;
+        ag_tef_seg_edge_edge(own, r, run.own, o, r2, run.counter, run.holder, run.both,
                              &status);
       }
     } else if (x->dist > -AG_XFF_SEGS_CLOSE * ag_mach_eps) {

@@ -131,6 +131,12 @@ BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy, double area_rel) {
   double c[3], ce = 0;
   if (part && ag_volume_centroid(part, accuracy, c, &m.volume, &ce, &m.volume_err) == 2)
     m.volume = -1;
+  if (area_rel < 0) {
+    // The volume alone.
+    if (part) ag_ob_delete_as(&part);
+    else ag_ob_delete(&copy);
+    return m;
+  }
   // An absolute tolerance from the box's surface: faces of zero area (in
   // the fan of a trimmed plane) converge at once.
   double lo[3], hi[3], abs_tol = 0.0;

@@ -70,7 +70,8 @@ AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
  * faces (ag_volume_centroid to the centroid accuracy given) and area
  * (ag_sh_area to the relative tolerance given), each with its error
  * bound; -1 where a measure failed.  The defaults are tight and slow
- * (seconds under the sanitizers on curved faces). */
+ * (seconds under the sanitizers on curved faces).  A negative area_rel
+ * measures the volume alone (area -1). */
 struct BoolMeasure {
   double volume = -1, volume_err = 0, area = -1, area_err = 0;
 };

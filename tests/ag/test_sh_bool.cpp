@@ -735,17 +735,21 @@ AG_SHELL *SbPoleBox() { return BoolBox(-2, 0, -2, 2, 2, 2); }
 namespace {
 
 /* The new tedges of a face pair of the sphere of radius 4 at the origin
- * and the face x_k = 0 of [0, 10]^3 (faces A and B of h in either
- * order): the quarter circle in that plane with the other two coordinates
- * at least 0, once.  Every sample of every curve, and the image of every
+ * (or at c, a little beside it) and the face x_k = 0 of [0, 10]^3 (faces
+ * A and B of h in either order): the quarter circle in that plane with
+ * the other two coordinates at least 0, once.  Every sample of every
+ * curve, and the image of every
  * parameter curve on its face's surface, lies on the sphere and in the
  * plane within 1e-6 and in the quarter; the pieces turn through a right
  * angle in all; each end of the quarter ends one piece and every other
  * end (a cut at the sphere's seam) is shared by two. */
-void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k) {
+void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k,
+                    const double *c = nullptr) {
+  static const double o[3] = {0, 0, 0};
+  if (!c || (c[0] == 0 && c[1] == 0 && c[2] == 0)) c = o;
   const int i = (k + 1) % 3, j = (k + 2) % 3;
   auto on_both = [&](const double *P, double tol) {
-    EXPECT_NEAR(ag_v_len(P, 3), 4.0, tol);
+    EXPECT_NEAR(ag_v_dist(P, c, 3), 4.0, tol);
     EXPECT_NEAR(P[k], 0.0, tol);
     EXPECT_GT(P[i], -tol);
     EXPECT_GT(P[j], -tol);
@@ -769,17 +773,23 @@ void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k) {
     ends.push_back({Q[0], Q[1], Q[2]});
   }
   EXPECT_FALSE(ends.empty());
-  EXPECT_NEAR(turn, M_PI / 2, 1e-9);
+  // Ends within the distance tolerance of the box's edges (a pole or
+  // a seam point taken for the crossing) turn the arc by up to 1e-6 / 4.
+  EXPECT_NEAR(turn, M_PI / 2, 5e-7);
+  // The quarter's ends on the box's edges x_k = x_j = 0 and x_k = x_i = 0.
   double E0[3] = {0, 0, 0}, E1[3] = {0, 0, 0};
-  E0[i] = 4;
-  E1[j] = 4;
+  E0[i] = c[i] + sqrt(16 - c[k] * c[k] - c[j] * c[j]);
+  E1[j] = c[j] + sqrt(16 - c[k] * c[k] - c[i] * c[i]);
+  // Crossings found within the distance tolerance of each other (a
+  // centre off the corner by less) may stand a little beside the ends.
+  const double etol = c == o ? 1e-7 : 1e-6;
   int at0 = 0, at1 = 0;
   for (const std::vector<double> &e : ends) {
-    at0 += ag_v_dist(e.data(), E0, 3) < 1e-7;
-    at1 += ag_v_dist(e.data(), E1, 3) < 1e-7;
-    if (ag_v_dist(e.data(), E0, 3) < 1e-7 || ag_v_dist(e.data(), E1, 3) < 1e-7) continue;
+    at0 += ag_v_dist(e.data(), E0, 3) < etol;
+    at1 += ag_v_dist(e.data(), E1, 3) < etol;
+    if (ag_v_dist(e.data(), E0, 3) < etol || ag_v_dist(e.data(), E1, 3) < etol) continue;
     int same = 0;
-    for (const std::vector<double> &f : ends) same += ag_v_dist(e.data(), f.data(), 3) < 1e-7;
+    for (const std::vector<double> &f : ends) same += ag_v_dist(e.data(), f.data(), 3) < etol;
     EXPECT_EQ(same, 2) << e[0] << " " << e[1] << " " << e[2];
   }
   EXPECT_EQ(at0, 1);
@@ -805,7 +815,8 @@ void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k) {
  * SbCheckQuarter; the faces' flags are restored.  With known set (why a
  * state may fail) a state may end in a failure instead, which is
  * printed; never in a wrong success. */
-void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k, const char *known = nullptr) {
+void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k, const char *known = nullptr,
+                     const double *c = nullptr) {
   const int keep_s = fs->flipnorm, keep_p = fp->flipnorm;
   for (int order = 0; order < 2; order++)
     for (int flips = 0; flips < 4; flips++) {
@@ -818,7 +829,7 @@ void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k, const char *known = nullpt
       int status = 0;
       ag_x_face_face(h, &status);
       if (status == 0) {
-        SbCheckQuarter(h, A, B, k);
+        SbCheckQuarter(h, A, B, k, c);
       } else {
         EXPECT_NE(known, nullptr) << "status " << status;
         printf("state %d: status %d (known: %s)\n", order * 4 + flips, status,
@@ -856,29 +867,39 @@ namespace {
 
 /* Turns of the sphere about the origin (axis index, degrees): about its
  * polar axis x (its seam in the plane y = 0 at 0 and 180, within the
- * tolerance of it at 1e-5, near it at 0.01, away otherwise, its pole
- * staying on the box's edge y = z = 0), about y (the seam staying in
- * y = 0, the pole moving off the box's edges) and about z (both moving). */
+ * tolerance of it at 1e-7 and 1e-5, near it at 1e-3 to 0.1, away
+ * otherwise, its pole staying on the box's edge y = z = 0), about y (the
+ * seam staying in y = 0, the pole moving off the box's edges: within the
+ * tolerance at 1e-7) and about z (both moving).  The last rows move the
+ * sphere's centre off the corner by 1e-7 instead (c set). */
 struct SbTurn {
   int axis;
   double deg;
+  double c[3];
 };
-const SbTurn kSbTurns[] = {{0, 0},    {0, 1e-5}, {0, 0.01}, {0, 30},  {0, 90},  {0, 180},
-                           {0, 270},  {1, 0.01}, {1, 30},   {1, 90},  {1, 135}, {1, 250},
-                           {2, 0.01}, {2, 45},   {2, 90},   {2, 180}};
+const SbTurn kSbTurns[] = {
+    {0, 0, {}},    {0, 1e-7, {}}, {0, 1e-5, {}},  {0, 1e-3, {}}, {0, 0.01, {}}, {0, 0.1, {}},
+    {0, 30, {}},   {0, 90, {}},   {0, 180, {}},   {0, 270, {}},  {1, 1e-7, {}}, {1, 1e-3, {}},
+    {1, 0.01, {}}, {1, 0.1, {}},  {1, 30, {}},    {1, 90, {}},   {1, 135, {}},  {1, 250, {}},
+    {2, 1e-7, {}}, {2, 1e-3, {}}, {2, 0.01, {}},  {2, 0.1, {}},  {2, 45, {}},   {2, 90, {}},
+    {2, 180, {}},  {0, 0, {1e-7, 0, 0}},          {0, 0, {0, 1e-7, 0}},         {0, 0, {0, 0, 1e-7}},
+    {0, 0, {-1e-7, -1e-7, -1e-7}}};
 
 AG_SHELL *SbTurnedSphere(const SbTurn &t) {
   const double o[3] = {0, 0, 0};
   double ax[3] = {0, 0, 0};
   ax[t.axis] = 1;
-  AG_SHELL *S = BoolSphere(o, 4.0);
+  AG_SHELL *S = BoolSphere(t.c, 4.0);
   if (S && t.deg != 0) ag_rotate(S, o, ax, t.deg);
   return S;
 }
 
 std::string SbTurnName(const SbTurn &t) {
-  char b[64];
-  snprintf(b, sizeof b, "turned %g about %c", t.deg, "xyz"[t.axis]);
+  char b[96];
+  if (t.c[0] != 0 || t.c[1] != 0 || t.c[2] != 0)
+    snprintf(b, sizeof b, "moved (%g, %g, %g)", t.c[0], t.c[1], t.c[2]);
+  else
+    snprintf(b, sizeof b, "turned %g about %c", t.deg, "xyz"[t.axis]);
   return b;
 }
 
@@ -887,25 +908,32 @@ std::string SbTurnName(const SbTurn &t) {
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
   static const std::map<std::string, std::string> known = {
-      {"turned 1e-05 about x/y",
-       "the seam within the distance tolerance of the plane: the general method's fit "
-       "fails (5893) in two states"},
-      {"turned 0.01 about y/x",
-       "pole 7e-4 off the box's edge, box face first: nodes without a curve (5891/4)"},
-      {"turned 0.01 about y/z",
-       "pole 7e-4 off the box's edge: the closed form's p-curve misfits, the general "
-       "method fails (5893 or its steps' 4)"},
-      {"turned 0.01 about z/y",
-       "pole 7e-4 off the box's edge: the closed form's p-curve misfits, the general "
-       "method fails (5893 or its steps' 4)"},
+      {"turned 0.001 about z/z", "as 0.01 about z (pole 7e-5 off the box's edge)"},
       {"turned 0.01 about z/z",
-       "pole 7e-4 off the box's edge: the closed form's p-curve misfits, the general "
-       "method fails (5893 or its steps' 4)"},
-      {"turned 1e-05 about x/*", "as its face y = 0"},
-      {"turned 0.01 about y/*", "as its faces"},
-      {"turned 0.01 about z/*", "as its faces"},
-      {"turned 135 about y/intersect", "the other pole inside the quarter circle"},
-      {"turned 135 about y/difference", "the other pole inside the quarter circle"},
+       "pole 7e-4 off the box's edge: the closed form declines, the general method's "
+       "steps fail (status 4)"},
+      {"turned 0.001 about z/*", "as its face z = 0 (stage 2, 6189/7)"},
+      {"turned 0.01 about z/*", "as its face z = 0 (stage 2, 6189/7)"},
+      {"turned 1e-07 about y/union",
+       "pole within the tolerance of the box's edge: box first, the face split fails "
+       "(stage 7, 6125/2)"},
+      {"turned 1e-07 about y/difference",
+       "pole within the tolerance of the box's edge: sphere first, the face split "
+       "fails (stage 7, 6125/2)"},
+      {"moved (1e-07, 0, 0)/*",
+       "centre off the corner within the tolerance: face pairs right; on the face "
+       "y = 0 the crossing at (0, 0, 4) is both the end of the seam's piece in the "
+       "plane and a start from the seam's edge/edge node, a full circle of no length "
+       "results and the chain joins fail (stage 6, 7738/1 or 7732/4)"},
+      {"moved (0, 1e-07, 0)/*",
+       "centre off the corner within the tolerance: face pairs right, the result fails "
+       "its check (stage 7)"},
+      {"moved (0, 0, 1e-07)/*",
+       "centre off the corner within the tolerance: face pairs right, the result fails "
+       "its check (stage 7)"},
+      {"moved (-1e-07, -1e-07, -1e-07)/*",
+       "centre off the corner within the tolerance: face pairs right, the result fails "
+       "its check (stage 7)"},
   };
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
@@ -927,7 +955,7 @@ TEST(ShBool, TurnedSphereMeetsEachBoxFaceAtTheCornerInOneQuarterCircle) {
       SCOPED_TRACE(SbTurnName(t) + ", face " + "xyz"[k] + " = 0");
       AG_FACE *fp = SbBoxFace(Bx, k, 0);
       ASSERT_NE(fp, nullptr);
-      SbQuarterStates(S->f, fp, k, SbTurnKnown(SbTurnName(t) + "/" + "xyz"[k], false));
+      SbQuarterStates(S->f, fp, k, SbTurnKnown(SbTurnName(t) + "/" + "xyz"[k], false), t.c);
     }
     ag_ob_delete_as(&S);
     ag_ob_delete_as(&Bx);
@@ -943,9 +971,13 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
   // failure naming its stage, routine and entity.  Volumes measured
   // coarsely (the area measure of trimmed sphere pieces is slow).
   const double pi = M_PI;
+  // The sphere's large pieces beside a pole 7e-4 or 7e-3 off the box's
+  // edge (0.01 and 0.1 about y) take the volume measure seconds each under
+  // the sanitizers: those turns run the intersection only.
   for (const SbTurn &t : kSbTurns)
     for (int order = 0; order < 2; order++)
       for (int op = 0; op < 3; op++) {
+        if (t.axis == 1 && (t.deg == 0.01 || t.deg == 0.1) && op != 1) continue;
         const std::string name = SbTurnName(t);
         SCOPED_TRACE(name + (order ? ", box first, " : ", sphere first, ") + kOps[op]);
         const double want = op == 0   ? 1000 + 224 * pi / 3
@@ -970,11 +1002,11 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
         } else {
           ASSERT_NE(sh, nullptr);
           EXPECT_EQ(BoolCheckShell(sh, 0, 1), "");
-          BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+          BoolMeasure m = BoolMeasureShell(sh, 2e-3, -1);
           // The coarse measure's bound can fall short on these trimmed
           // sphere pieces: a miss is measured again, finely.
           if (fabs(m.volume - want) > fmax(1e-6 * want, 2 * m.volume_err))
-            m = BoolMeasureShell(sh, 1e-5, 1e-1);
+            m = BoolMeasureShell(sh, 1e-5, -1);
           EXPECT_NEAR(m.volume, want, fmax(1e-6 * want, 2 * m.volume_err));
           ag_ob_delete_as(&sh);
         }

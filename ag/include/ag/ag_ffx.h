@@ -114,6 +114,11 @@ void ag_ffseg_ring_join(AG_FFSEG *seg, AG_FFSEG *ring);
  * reverse, tedge, t, on-tedge) exchanged; with flag set the 3D direction
  * and both parameter directions are negated as well. */
 void ag_ffseg_flip(AG_FFSEG *seg, int flag);
+/* ag_srf_pole_sides within the distance tolerance: the flags of the
+ * collapsed sides whose point at uv's other coordinate lies within
+ * AG_XSS_TOL of the surface point at uv (a point a little beside a pole
+ * is at it).  1 when any flag is set; 0 otherwise and for null. */
+int ag_ffx_pole_sides_near(const AG_SURFACE *srf, const double uv[2], int flags[4]);
 
 /* ------------------------------------------------------------------------
  * Utilities of the analytic face pairs: classification, vertex ids,
