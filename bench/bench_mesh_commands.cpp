@@ -27,9 +27,7 @@
 // triangles grows the heap top by more than the trim threshold and gives
 // it back on every call, faulting it in again on the next; the rows
 // "occt_kept" run it with the heap kept whatever its size, as our break
-// keeps its work room.  Our break advises its work room and its large result
-// arrays onto large pages (its own code, the same in the program);
-// Poly_Connect runs on the heap's pages as they come.
+// keeps its work room.
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>

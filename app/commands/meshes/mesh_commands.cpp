@@ -63,25 +63,6 @@ void FreeMeshWorkArena(void) {
   g_WorkArena.bytes = 0;
 }
 
-// n items of size bytes for a result array (given to the caller, freed
-// with free), as AllocItems.  The whole large pages inside an array of two
-// or more are advised to be backed by large pages, as the work arena is:
-// the break's passes over the slot map (the result's face table) and the
-// result points then miss the address cache far less often, and pages not
-// yet touched fault in 512 times less often.  The advice only marks the
-// range; memory already touched keeps its pages until the kernel merges
-// them.
-static void *ResultItems(int64_t n, size_t size) {
-  uint8_t *b = (uint8_t *)AllocItems(n, size);
-  const size_t bytes = b ? (size_t)n * size : 0;
-  if (bytes >= 2 * (size_t)WORK_LARGE_PAGE) {
-    const uintptr_t lo = ((uintptr_t)b + (uintptr_t)WORK_LARGE_PAGE - 1) & ~(uintptr_t)(WORK_LARGE_PAGE - 1);
-    const uintptr_t hi = ((uintptr_t)b + bytes) & ~(uintptr_t)(WORK_LARGE_PAGE - 1);
-    if (hi > lo) madvise((void *)lo, hi - lo, MADV_HUGEPAGE);
-  }
-  return b;
-}
-
 // n arrays of bytes[i] bytes each (positive) into out[i], each on a cache
 // line of its own, from the work arena.  Their contents are what an
 // earlier call left.  Returns 1; 0 when a size is out of range or memory
@@ -887,7 +868,7 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   int32_t *number = (int32_t *)(used + usedBytes);
   uint8_t *hasNormal = (uint8_t *)arrays[1];
   SideRecord *records = (SideRecord *)arrays[2];
-  out->faces = ok ? (int32_t(*)[4])ResultItems(nf, sizeof *out->faces) : NULL;
+  out->faces = ok ? (int32_t(*)[4])AllocItems(nf, sizeof *out->faces) : NULL;
   ok = ok && out->faces;
   if (ok) {
     FileNormalsAndUpSides(in, start + 1, normals, hasNormal, records);
@@ -901,7 +882,7 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     memset(used, 0, (size_t)(chunks * USED_CHUNK));
     PlaceCorners(hasNormal, nf, into, map, used);
     const int64_t count = CountUsedSlots(used, chunks);
-    out->points = (double(*)[3])ResultItems(count, sizeof *out->points);
+    out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
       NumberSlots(in, used, chunks, number, map, out->points,
