@@ -279,7 +279,15 @@ void loop_front(Front &fr, AG_BOUNDARY *bnd, int mode, const AG_TESS_TOL *tol) {
     if (k < 1) fr.failed = true;
     for (int s = 0; s < k; s++) {
       AG_MESHVERTEX *x;
-      if (s == 0 && sing_before) {
+      if (s == 0 && sing_before && k == 1) {
+        // A tedge of one chord leaving the collapsed side (a cone's straight
+        // seam from its apex): the chord runs along te to its end, which the
+        // refinement finds from the chord's first vertex, so that vertex
+        // lies on te (at its start, the collapsed point), not on the
+        // collapsed tedge.
+        x = ag_bld_mvert_crv(te, t[0]);
+        if (x) x->singular = (unsigned)ag_te_sing_side(before, box);
+      } else if (s == 0 && sing_before) {
         double d[2];
         x = ag_domain(before->pedge, d) < 0 ? nullptr : ag_bld_mvert_crv(before, 0.5 * (d[0] + d[1]));
         if (x) x->singular = (unsigned)ag_te_sing_side(before, box);

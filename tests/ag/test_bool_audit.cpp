@@ -1,0 +1,220 @@
+/* test_bool_audit.cpp: the checks of every boolean result that the
+ * driver's table leaves to other measures: the volume of each result's
+ * triangle mesh (refined as the application refines it) against the
+ * exact volume within the mesh's chordal bound, the areas of the rows
+ * with cylinder faces, and the general method's rows at the entries'
+ * tolerance. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <map>
+#include <string>
+
+#include "ag/ag.h"
+#include "ag/ag_sh_bool.h"
+#include "ag/ag_tess.h"
+#include "bool_fixtures.h"
+#include "tess_fixtures.h"
+
+namespace {
+
+const char *const kOps[3] = {"union", "intersect", "difference"};
+
+AG_SHELL *BaRun(int op, AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
+  return op == 0   ? ag_sh_bool(A, B, tol, status)
+         : op == 1 ? ag_sh_bool_flip2(A, B, tol, status)
+                   : ag_sh_bool_flip1(A, B, tol, status);
+}
+
+/* The mesh of ob as the application makes it (sampled to dist, refined
+ * to dist, faces turned to run counterclockwise in their parameter
+ * plane, singular vertices settled): its divergence-theorem volume and
+ * its edges with other than two faces (vertices matched by position).
+ * Volume -1 when no mesh is made. */
+struct BaMesh {
+  double volume = -1;
+  int open = -1;
+};
+BaMesh BaMeshOf(AG_OB *ob, double dist) {
+  BaMesh r;
+  AG_MESH *m = nullptr;
+  const AG_TESS_TOL tol = {dist, 0.0};
+  if (ag_tess_crude_tol(ob, &tol, &m) != 0 || !m) {
+    ag_ob_delete_as(&m);
+    return r;
+  }
+  RefineAndSettle(m, dist, 0.0, 0.0, 12);
+  double v = 0;
+  for (AG_MESHFACE *f : MeshFaces(m)) {
+    AG_MESHVERTEX *c[3];
+    if (ag_mface_verts(f, &c[0], &c[1], &c[2]) != 0) continue;
+    const double *a = c[0]->coordinates, *b = c[1]->coordinates, *d = c[2]->coordinates;
+    v += (a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+          a[2] * (b[0] * d[1] - b[1] * d[0])) /
+         6.0;
+  }
+  r.volume = v;
+  r.open = MatchedTopo(m, 1e-9).open_edges;
+  ag_ob_delete_as(&m);
+  return r;
+}
+
+/* The chordal bound of a mesh whose triangles lie within dist of their
+ * faces: the volume between the faces and the mesh is at most dist times
+ * the faces' area (and a little more where the faces curve). */
+double BaChordalBound(double dist, double area) { return 1.5 * dist * area; }
+
+/* Results whose meshes are known not to be right, by "row/op". */
+const char *BaMeshKnown(const std::string &row, int op) {
+  static const std::map<std::string, std::string> known = {};
+  auto it = known.find(row + "/" + kOps[op]);
+  if (it == known.end()) it = known.find(row + "/*");
+  return it == known.end() ? nullptr : it->second.c_str();
+}
+
+class BoolAuditMesh : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST(BoolAudit, AConeMeshesToItsVolume) {
+  // The cone of the table (apex (0, 0, 2), base r 1 at z = 0) alone: its
+  // mesh is closed and holds the cone's volume within the chordal bound
+  // at every tolerance.
+  const double B[3] = {0, 0, 0}, T[3] = {0, 0, 2};
+  const double volume = 2 * M_PI / 3, area = M_PI + M_PI * sqrt(5.0);
+  for (double dist : {1e-1, 1e-2, 1e-3}) {
+    SCOPED_TRACE(dist);
+    AG_SHELL *cone = BoolCone(B, T, 1.0);
+    ASSERT_NE(cone, nullptr);
+    const BaMesh m = BaMeshOf(cone, dist);
+    EXPECT_EQ(m.open, 0);
+    EXPECT_NEAR(m.volume, volume, BaChordalBound(dist, area));
+    ag_ob_delete_as(&cone);
+  }
+}
+
+TEST_P(BoolAuditMesh, Row) {
+  // Each result of the row (at 1e-6) meshed at 1e-3: closed (but for the
+  // pinches), of the exact volume within the chordal bound.
+  const BoolCase &c = BoolCases()[GetParam()];
+  const double dist = 1e-3;
+  for (int op = 0; op < 3; op++) {
+    SCOPED_TRACE(c.name + " " + kOps[op]);
+    const BoolExpect &x = op == 0 ? c.uni : op == 1 ? c.inter : c.diff;
+    AG_SHELL *A = c.build_a(), *B = c.build_b();
+    ASSERT_TRUE(A && B);
+    const BoolMeasure ma = x.kind == kBoolSameA ? BoolMeasureShell(A, 1e-6, 1e-8) : BoolMeasure();
+    int status = 0;
+    AG_SHELL *sh = BaRun(op, A, B, 1e-6, &status);
+    EXPECT_EQ(status, 0);
+    if (sh) {
+      EXPECT_NE(x.kind, kBoolEmpty);
+      const double v = x.kind == kBoolSameA ? ma.volume : x.volume;
+      const double a = x.kind == kBoolSameA ? ma.area : x.area;
+      const BaMesh m = BaMeshOf(sh, dist);
+      const char *known = BaMeshKnown(c.name, op);
+      printf("%s %s: mesh volume %.10g (%.10g, bound %.3g), open edges %d%s%s\n", c.name.c_str(),
+             kOps[op], m.volume, v, BaChordalBound(dist, a), m.open, known ? ": known, " : "",
+             known ? known : "");
+      if (!known) {
+        // Where pieces meet along coincident edges (the pinched rows), four
+        // faces meet at an edge matched by position.
+        if (!x.pinched) EXPECT_EQ(m.open, 0);
+        EXPECT_NEAR(m.volume, v, BaChordalBound(dist, a));
+      }
+      ag_ob_delete_as(&sh);
+    }
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BoolAuditMesh, ::testing::Range(0, (int)BoolCases().size()),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           std::string n = BoolCases()[info.param].name;
+                           for (char &ch : n)
+                             if (!isalnum((unsigned char)ch)) ch = '_';
+                           return n;
+                         });
+
+TEST(BoolAudit, RowsWithCylinderFacesGiveTheirExactAreas) {
+  // The areas of trimmed cylinder and cone faces, measured on every result
+  // of the rows that hold them, within 1e-6 relative.
+  for (const char *name : {"through hole", "tangent cylinder", "cone in cylinder",
+                           "equal perpendicular cylinders", "cone apex on a face"}) {
+    const BoolCase *c = nullptr;
+    for (const BoolCase &k : BoolCases())
+      if (k.name == name) c = &k;
+    ASSERT_NE(c, nullptr) << name;
+    for (int op = 0; op < 3; op++) {
+      SCOPED_TRACE(std::string(name) + " " + kOps[op]);
+      const BoolExpect &x = op == 0 ? c->uni : op == 1 ? c->inter : c->diff;
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      int status = 0;
+      AG_SHELL *sh = BaRun(op, A, B, 1e-6, &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_NE(sh, nullptr);
+      const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-8);
+      EXPECT_NEAR(m.area, x.area, fmax(1e-6 * x.area, 2 * m.area_err));
+      ag_ob_delete_as(&sh);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+  }
+}
+
+TEST(BoolAudit, GeneralMethodRowsAtTheEntriesToleranceStayClosedAndValid) {
+  // The rows whose curves come from the general method, at the tolerance
+  // the entries pass (ag_tol_dist): every result closed and valid, its
+  // volume within tol times the length of the new edges (A's chains at
+  // that tolerance) of the exact one.
+  double tol = 0;
+  ASSERT_EQ(ag_tol_dist(&tol), 0);
+  for (const BoolCase &c : BoolCases()) {
+    if (!c.general) continue;
+    double length = 0;
+    {
+      AG_SHELL *A = c.build_a(), *B = c.build_b();
+      AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
+      int status = 0;
+      ASSERT_EQ(ag_sh_bool_segs(A, B, tol, &XA, &XB, &status), 0) << c.name;
+      for (AG_FACE_TEDLS *n = XA; n; n = n->next == XA ? nullptr : n->next)
+        for (AG_TEDL_CHAIN *ch = n->chains; ch; ch = ch->next)
+          for (AG_TEDL *e = ch->first; e; e = e == ch->last ? nullptr : e->next) {
+            AG_CURVE *crv = ag_te_edge(e->te);
+            int fails = 0;
+            if (crv) length += ag_leng_crv_tol(crv, 1e-10, &fails);
+          }
+      ag_db_ffseg_list(&XA, 1);
+      ag_db_ffseg_list(&XB, 1);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+    for (int op = 0; op < 3; op++) {
+      SCOPED_TRACE(c.name + " " + kOps[op]);
+      const BoolExpect &x = op == 0 ? c.uni : op == 1 ? c.inter : c.diff;
+      AG_SHELL *A = c.build_a(), *B = c.build_b();
+      int status = 0;
+      AG_SHELL *sh = BaRun(op, A, B, tol, &status);
+      EXPECT_EQ(status, 0);
+      if (x.kind != kBoolShell) {
+        EXPECT_EQ(sh, nullptr);
+      } else if (sh) {
+        EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
+        const BoolMeasure m = BoolMeasureShell(sh, 1e-3, -1);
+        printf("%s %s at %g: volume %.10g (%.10g), new edges %.6g, bound %.3g\n", c.name.c_str(),
+               kOps[op], tol, m.volume, x.volume, length, tol * length + 2 * m.volume_err);
+        EXPECT_NEAR(m.volume, x.volume, tol * length + 2 * m.volume_err);
+        ag_ob_delete_as(&sh);
+      } else {
+        // Null without error: right only for a result equal to A.
+        const double va = BoolMeasureShell(A, 1e-4, -1).volume;
+        EXPECT_NEAR(va, x.volume, 1e-6 * x.volume);
+      }
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+  }
+}
