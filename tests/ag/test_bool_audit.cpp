@@ -121,7 +121,9 @@ TEST_P(BoolAuditMesh, Row) {
       if (!known) {
         // Where pieces meet along coincident edges (the pinched rows), four
         // faces meet at an edge matched by position.
-        if (!x.pinched) EXPECT_EQ(m.open, 0);
+        if (!x.pinched) {
+          EXPECT_EQ(m.open, 0);
+        }
         EXPECT_NEAR(m.volume, v, BaChordalBound(dist, a));
       }
       ag_ob_delete_as(&sh);
