@@ -110,6 +110,24 @@ std::vector<FilterCase> &Cases() {
   return *cases;
 }
 
+// The same curves of one spline built again one after another, with no
+// other allocation between them: the layout a model read from a file in
+// one go has, and the best the heap gives the filter.
+std::vector<AG_CURVE *> *MakeCurvesInARow() {
+  auto *curves = new std::vector<AG_CURVE *>();
+  curves->reserve(Cases().size());
+  for (const FilterCase &c : Cases()) {
+    AG_CURVE *copy = ag_crv_copy(c.curve, nullptr);
+    if (copy) curves->push_back(copy);
+  }
+  return curves;
+}
+
+std::vector<AG_CURVE *> &CurvesInARow() {
+  static std::vector<AG_CURVE *> *curves = MakeCurvesInARow();
+  return *curves;
+}
+
 // The first `count` cases (all of them for 0): a few hundred stay in the
 // cache, which separates the filter's own work from the memory it reads.
 size_t CaseCount(size_t count) { return count && count < Cases().size() ? count : Cases().size(); }
@@ -147,6 +165,22 @@ void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count
   state.counters["passed"] = (double)passed / (double)state.iterations();
   state.counters["allocs_per_curve"] =
       (double)g_FilterAllocations / ((double)state.iterations() * (double)n);
+}
+
+void BM_FilterInARow(benchmark::State &state, uint32_t mask) {
+  std::vector<AG_CURVE *> &curves = CurvesInARow();
+  long passed = 0;
+  g_FilterAllocations = 0;
+  g_FilterCounting = true;
+  for (auto _ : state) {
+    for (AG_CURVE *c : curves) passed += FilterAGObject(mask, c);
+  }
+  g_FilterCounting = false;
+  benchmark::DoNotOptimize(passed);
+  state.SetItemsProcessed(state.iterations() * (int64_t)curves.size());
+  state.counters["passed"] = (double)passed / (double)state.iterations();
+  state.counters["allocs_per_curve"] =
+      (double)g_FilterAllocations / ((double)state.iterations() * (double)curves.size());
 }
 
 void BM_Straight(benchmark::State &state) {
@@ -236,6 +270,16 @@ BENCHMARK_CAPTURE(BM_Filter, closed_planar_pieces, 0x5u, true)
     ->Name("filter_closed_planar_1e4_model_pieces")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Straight)->Name("IsAGObjectStraight_1e4")->Unit(benchmark::kMicrosecond);
+// The 10^4 rows over the copies built in a row.
+BENCHMARK_CAPTURE(BM_FilterInARow, planar_row, 0x4u)
+    ->Name("filter_planar_1e4_built_in_a_row")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilterInARow, straight_row, 0x8u)
+    ->Name("filter_straight_1e4_built_in_a_row")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilterInARow, closed_planar_row, 0x5u)
+    ->Name("filter_closed_planar_1e4_built_in_a_row")
+    ->Unit(benchmark::kMicrosecond);
 // The 10^4 rows again with every spline marked as not packed: the node
 // walk that edited splines fall back to.
 BENCHMARK_CAPTURE(BM_Filter, planar_walk, 0x4u, false, 0, true)

@@ -53,6 +53,9 @@ struct AG_SPLINE : AG_OB {
   double *pts;
   long pts_len;
   int pts_stride;
+  /* 1 when the record was made with a block right after it (the builders'
+   * home block); the record and that block are then one allocation. */
+  int pts_home;
 };
 
 /* A composite curve: a ring of nbs splines from bs0. */
@@ -247,6 +250,10 @@ void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from);
 int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b);
 /* Frees bs's blocks when no node's point lies in them any more. */
 void ag_bs_pts_trim(AG_SPLINE *bs);
+/* Frees the record of a spline whose nodes, box and blocks are gone; a
+ * record made with a home block that another spline still holds stays
+ * allocated until that spline lets go of the block.  *bs becomes null. */
+void ag_bs_free_record(AG_SPLINE **bs);
 /* The bytes of bs's blocks (0 without). */
 long ag_bs_pts_bytes(const AG_SPLINE *bs);
 /* The first and the last node of the list; null for a null spline. */
