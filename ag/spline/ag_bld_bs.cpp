@@ -120,26 +120,36 @@ void ag_bs_db_nodes(AG_SPLINE *bs) {
  * of memory): it then takes that block along.
  *
  * The whole-spline builders make the record and its first block in one
- * allocation, the block right after the record, so that one miss brings
- * the record and the first points and the rest stream in behind them.
- * Such a home block can outlive its spline's use of it: another spline
- * takes it over (ag_bs_take, ag_bs_pts_adopt) while the record is
- * deleted, or the record lives on after its block was let go.  refs
- * counts the two holders of that allocation (the record, and the chain
- * the block is in); the last to let go frees it.  A block of its own has
- * refs 0 and is freed with the chain. */
+ * allocation, the block right after the record, with room for a curve
+ * record just before it: a curve of that spline alone built in the slot
+ * (ag_crv_from_bs) is then read with its spline and the first points in
+ * one sweep, and the rest stream in behind them.  Such a home block can
+ * outlive its spline's use of it: another spline takes it over
+ * (ag_bs_take, ag_bs_pts_adopt) while the record is deleted, the record
+ * lives on after its block was let go, or the curve outlives the spline.
+ * refs counts the holders of the allocation (the spline record, the chain
+ * the block is in, a curve in the slot); the last to let go frees it.  A
+ * block of its own has refs 0 and is freed with the chain. */
 struct PtsHead {
   double *next;
   int len;
-  int refs;
+  short refs;
+  short slot; /* home blocks: 1 the curve slot is free, 2 taken */
 };
+
+/* The allocation of a home block: the curve slot, the spline record, the
+ * head and the points, one after another (each a multiple of 8 bytes). */
+static const size_t HOME_RECORD_AT = sizeof(AG_CURVE);
+static const size_t HOME_HEAD_AT = sizeof(AG_CURVE) + sizeof(AG_SPLINE);
 
 static PtsHead *head_of(double *pts) { return reinterpret_cast<PtsHead *>(pts) - 1; }
 static const PtsHead *head_of(const double *pts) { return reinterpret_cast<const PtsHead *>(pts) - 1; }
 
-/* The home block of a record laid out with one, and its record. */
-static PtsHead *home_of(AG_SPLINE *bs) { return reinterpret_cast<PtsHead *>(bs + 1); }
-static AG_SPLINE *record_of(PtsHead *h) { return reinterpret_cast<AG_SPLINE *>(h) - 1; }
+static char *home_from_head(PtsHead *h) { return reinterpret_cast<char *>(h) - HOME_HEAD_AT; }
+static char *home_from_record(AG_SPLINE *bs) { return reinterpret_cast<char *>(bs) - HOME_RECORD_AT; }
+static AG_CURVE *slot_of(char *home) { return reinterpret_cast<AG_CURVE *>(home); }
+static AG_SPLINE *record_of(char *home) { return reinterpret_cast<AG_SPLINE *>(home + HOME_RECORD_AT); }
+static PtsHead *home_head(char *home) { return reinterpret_cast<PtsHead *>(home + HOME_HEAD_AT); }
 
 static double *new_block(long len) {
   PtsHead *h = (PtsHead *)ag_mem_alloc(sizeof(PtsHead) + (size_t)len * sizeof(double));
@@ -153,9 +163,9 @@ static double *new_block(long len) {
 /* One holder of a home block's allocation lets go; the last frees it. */
 static void release_home(PtsHead *h) {
   if (--h->refs > 0) return;
-  AG_SPLINE *record = record_of(h);
-  ASAN_UNPOISON_MEMORY_REGION(record, sizeof(AG_SPLINE));
-  ag_mem_free(&record);
+  char *home = home_from_head(h);
+  ASAN_UNPOISON_MEMORY_REGION(home, HOME_HEAD_AT);
+  ag_mem_free(&home);
 }
 
 static void free_blocks(AG_SPLINE *bs) {
@@ -180,15 +190,41 @@ void ag_bs_free_record(AG_SPLINE **bs) {
     ag_mem_free(&x);
     return;
   }
-  PtsHead *h = home_of(x);
-  if (h->refs > 1) {
-    // Another spline still reads points in the block: the record's part
-    // stays allocated until that spline lets go of it, and any use of the
-    // deleted record meanwhile is still reported by AddressSanitizer.
-    h->refs--;
-    ASAN_POISON_MEMORY_REGION(x, sizeof(AG_SPLINE));
+  PtsHead *h = home_head(home_from_record(x));
+  // While the block or the curve slot is still held, the record's part
+  // stays allocated, and any use of the deleted record meanwhile is still
+  // reported by AddressSanitizer.
+  if (h->refs > 1) ASAN_POISON_MEMORY_REGION(x, sizeof(AG_SPLINE));
+  release_home(h);
+}
+
+AG_CURVE *ag_bs_curve_slot(AG_SPLINE *bs) {
+  if (!bs || !bs->pts_home) return nullptr;
+  char *home = home_from_record(bs);
+  PtsHead *h = home_head(home);
+  if (h->slot != 1) return nullptr;
+  AG_CURVE *crv = slot_of(home);
+  ASAN_UNPOISON_MEMORY_REGION(crv, sizeof(AG_CURVE));
+  memset(static_cast<void *>(crv), 0, sizeof(AG_CURVE));
+  crv->rec = AG_ID_CURVE;
+  crv->mbk_hanger = nullptr;
+  crv->in_slot = 1;
+  h->slot = 2;
+  h->refs++;
+  return crv;
+}
+
+void ag_crv_free_record(AG_CURVE **crv) {
+  if (!crv || !*crv) return;
+  AG_CURVE *x = *crv;
+  *crv = nullptr;
+  if (!x->in_slot) {
+    ag_mem_free(&x);
     return;
   }
+  PtsHead *h = home_head(reinterpret_cast<char *>(x));
+  h->slot = 1;
+  if (h->refs > 1) ASAN_POISON_MEMORY_REGION(x, sizeof(AG_CURVE));
   release_home(h);
 }
 
@@ -343,18 +379,20 @@ static void ring_insert(AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
  * allocated. */
 static AG_SPLINE *new_record(long pts_len) {
   if (pts_len <= 0) return static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
-  void *block = ag_mem_alloc(sizeof(AG_SPLINE) + sizeof(PtsHead) + (size_t)pts_len * sizeof(double));
-  if (!block) return nullptr;
-  memset(block, 0, sizeof(AG_SPLINE));
-  AG_SPLINE *bs = static_cast<AG_SPLINE *>(block);
+  char *home = (char *)ag_mem_alloc(HOME_HEAD_AT + sizeof(PtsHead) + (size_t)pts_len * sizeof(double));
+  if (!home) return nullptr;
+  AG_SPLINE *bs = record_of(home);
+  memset(static_cast<void *>(bs), 0, sizeof(AG_SPLINE));
   bs->rec = AG_ID_SPLINE;
   bs->mbk_hanger = nullptr;
   bs->next = bs->prev = bs;
   bs->pts_home = 1;
-  PtsHead *h = home_of(bs);
+  PtsHead *h = home_head(home);
   h->next = nullptr;
   h->len = (int)pts_len;
   h->refs = 2;
+  h->slot = 1;
+  ASAN_POISON_MEMORY_REGION(slot_of(home), sizeof(AG_CURVE));
   bs->pts = reinterpret_cast<double *>(h + 1);
   bs->pts_len = pts_len;
   return bs;

@@ -54,7 +54,8 @@ struct AG_SPLINE : AG_OB {
   long pts_len;
   int pts_stride;
   /* 1 when the record was made with a block right after it (the builders'
-   * home block); the record and that block are then one allocation. */
+   * home block) and a slot for a curve record just before it: the three
+   * are then one allocation. */
   int pts_home;
 };
 
@@ -64,6 +65,9 @@ struct AG_CURVE : AG_OB {
   int dim;
   int nbs;
   int form;       /* -1 pieces do not join, 0 open, 1 closed, 2 periodic */
+  /* 1 when the record lies in the curve slot just before a spline's
+   * record (one allocation with that spline's record and points). */
+  int in_slot;
   AG_SPLINE *bs0;
   AG_SPLINE *bs;  /* current piece */
   AG_MMBOX *box;
@@ -254,6 +258,14 @@ void ag_bs_pts_trim(AG_SPLINE *bs);
  * record made with a home block that another spline still holds stays
  * allocated until that spline lets go of the block.  *bs becomes null. */
 void ag_bs_free_record(AG_SPLINE **bs);
+/* A zeroed curve record (class id set, no box) in the curve slot before
+ * bs's record, so that a curve of bs alone is read in one sweep with it;
+ * null when bs has no slot or its slot is taken. */
+AG_CURVE *ag_bs_curve_slot(AG_SPLINE *bs);
+/* Frees a curve record whose box and splines are gone; a record in a
+ * spline's slot gives the slot back, and the allocation goes when its last
+ * holder lets go.  *crv becomes null. */
+void ag_crv_free_record(AG_CURVE **crv);
 /* The bytes of bs's blocks (0 without). */
 long ag_bs_pts_bytes(const AG_SPLINE *bs);
 /* The first and the last node of the list; null for a null spline. */
