@@ -4,7 +4,9 @@
 // in the one-span pieces the model keeps), with
 // the masks planar (0x4), straight (0x8) and closed planar (0x1 | 0x4);
 // the filter reads each spline's packed points, and in the node-walk rows
-// follows the node lists as it does for edited splines.
+// follows the node lists as it does for edited splines.  The built-in-a-row
+// rows read copies of the curves made one after another with nothing
+// between them: the best layout the heap gives.
 // The peer is OCCT's ShapeAnalysis_Curve::IsPlanar (and IsClosed) on the
 // same control points.  Allocations inside the filter are counted through
 // the wrapped allocator and must stay 0.
