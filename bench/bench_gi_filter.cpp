@@ -150,6 +150,19 @@ void SetPacked(bool packed) {
   }
 }
 
+// The counters of a filter row: curves passed per pass over the set, and
+// allocations per curve.  The count is read here and nowhere else after
+// the loop: benchmark::DoNotOptimize's in-out form on it made g++ 12 read
+// a stale stack slot for the counter (nonsense in the passed column); the
+// calls it sums are opaque to the compiler and stay without it.
+void SetFilterCounters(benchmark::State &state, long passed, size_t n, bool allocations = true) {
+  state.SetItemsProcessed(state.iterations() * (int64_t)n);
+  state.counters["passed"] = (double)passed / (double)state.iterations();
+  if (allocations)
+    state.counters["allocs_per_curve"] =
+        (double)g_FilterAllocations / ((double)state.iterations() * (double)n);
+}
+
 void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count = 0, bool walk = false) {
   std::vector<FilterCase> &cases = Cases();
   const size_t n = CaseCount(count);
@@ -162,11 +175,7 @@ void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count
   }
   g_FilterCounting = false;
   if (walk) SetPacked(true);
-  benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)n);
-  state.counters["passed"] = (double)passed / (double)state.iterations();
-  state.counters["allocs_per_curve"] =
-      (double)g_FilterAllocations / ((double)state.iterations() * (double)n);
+  SetFilterCounters(state, passed, n);
 }
 
 void BM_FilterInARow(benchmark::State &state, uint32_t mask) {
@@ -178,11 +187,7 @@ void BM_FilterInARow(benchmark::State &state, uint32_t mask) {
     for (AG_CURVE *c : curves) passed += FilterAGObject(mask, c);
   }
   g_FilterCounting = false;
-  benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)curves.size());
-  state.counters["passed"] = (double)passed / (double)state.iterations();
-  state.counters["allocs_per_curve"] =
-      (double)g_FilterAllocations / ((double)state.iterations() * (double)curves.size());
+  SetFilterCounters(state, passed, curves.size());
 }
 
 void BM_Straight(benchmark::State &state) {
@@ -228,9 +233,7 @@ void BM_Occt(benchmark::State &state, bool closed, size_t count = 0, bool own_po
       passed += ShapeAnalysis_Curve::IsPlanar(*points[i], normal, 1e-6) ? 1 : 0;
     }
   }
-  benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)n);
-  state.counters["passed"] = (double)passed / (double)state.iterations();
+  SetFilterCounters(state, passed, n, false);
 }
 
 BENCHMARK_CAPTURE(BM_Filter, planar, 0x4u, false)->Name("filter_planar_1e4/zento")->Unit(benchmark::kMicrosecond);

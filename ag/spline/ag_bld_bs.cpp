@@ -199,7 +199,8 @@ void ag_bs_free_record(AG_SPLINE **bs) {
 }
 
 AG_CURVE *ag_bs_curve_slot(AG_SPLINE *bs) {
-  if (!bs || !bs->pts_home) return nullptr;
+  // A curve the registry has no class for could not be deleted.
+  if (!bs || !bs->pts_home || !ag_class(AG_ID_CURVE)) return nullptr;
   char *home = home_from_record(bs);
   PtsHead *h = home_head(home);
   if (h->slot != 1) return nullptr;
@@ -376,9 +377,12 @@ static void ring_insert(AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
 
 /* A zeroed record in a ring of itself, with room for a home block of
  * pts_len doubles right after it when pts_len > 0; null when it cannot be
- * allocated. */
+ * allocated.  Like ag_ob_new, it makes no record of a class the registry
+ * does not hold (the kernel not started): ag_ob_delete could not free
+ * it. */
 static AG_SPLINE *new_record(long pts_len) {
   if (pts_len <= 0) return static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
+  if (!ag_class(AG_ID_SPLINE)) return nullptr;
   char *home = (char *)ag_mem_alloc(HOME_HEAD_AT + sizeof(PtsHead) + (size_t)pts_len * sizeof(double));
   if (!home) return nullptr;
   AG_SPLINE *bs = record_of(home);

@@ -439,6 +439,72 @@ TEST(SplineBlock, AFailedCurveGivesTheSlotBack) {
   ag_db_crv(&crv);
 }
 
+// A kernel whose registry lacks a class makes no record of it, as
+// ag_ob_new: ag_ob_delete finds no class to free such a record with, so
+// it would be lost (the Illustrator reader's lines, cubics and their curve,
+// built by a program that had not started the kernel, were).  Each row
+// takes one class out of the registry for the builds it runs; the
+// sanitizer build reports any record left behind.
+TEST(SplineBlock, NoRecordIsMadeOfAClassTheKernelHasNot) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {3, 4, 0};
+  struct Row {
+    const char *name;
+    int missing;
+    std::function<void(const std::string &what)> run;
+  };
+  const std::vector<Row> rows = {
+      {"built spline", AG_ID_SPLINE,
+       [](const std::string &what) {
+         AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, 3, 4, 0, 0, 1);
+         EXPECT_EQ(bs, nullptr) << what;
+         ag_db_bs(&bs);
+       }},
+      {"record alone", AG_ID_SPLINE,
+       [](const std::string &what) {
+         AG_SPLINE *bs = ag_bs_alloc(3, nullptr, nullptr, 0, 3, 4, 0, 0);
+         EXPECT_EQ(bs, nullptr) << what;
+         ag_db_bs(&bs);
+       }},
+      {"line", AG_ID_SPLINE,
+       [&](const std::string &what) {
+         AG_SPLINE *bs = ag_bld_line_bs(P0, P1, 3);
+         EXPECT_EQ(bs, nullptr) << what;
+         ag_db_bs(&bs);
+       }},
+      {"curve of a spline built before", AG_ID_CURVE,
+       [](const std::string &what) {
+         AG_SPLINE *bs = Wavy(3, 4);
+         ASSERT_NE(bs, nullptr) << what;
+         AG_CURVE *crv = ag_crv_from_bs(bs);
+         EXPECT_EQ(crv, nullptr) << what;
+         // The spline stays whole and its own, its slot unused.
+         EXPECT_EQ(bs->next, bs) << what;
+         EXPECT_EQ(ag_bs_curve_slot(bs), nullptr) << what;
+         if (crv) {
+           ag_db_crv(&crv);
+         } else {
+           ag_db_bs(&bs);
+         }
+       }},
+  };
+  for (const Row &row : rows) {
+    AG_CLASS_RECORD *const saved = ag_class_table[row.missing];
+    ASSERT_NE(saved, nullptr) << row.name;
+    // Splines built before the class goes are made as usual.
+    AG_SPLINE *before = Wavy(3, 4);
+    ag_class_table[row.missing] = nullptr;
+    row.run(row.name);
+    ag_class_table[row.missing] = saved;
+    ASSERT_NE(before, nullptr) << row.name;
+    // With the class back, a curve takes the slot again.
+    AG_CURVE *crv = ag_crv_from_bs(before);
+    ASSERT_NE(crv, nullptr) << row.name;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(crv) + sizeof(AG_CURVE))
+        << row.name;
+    ag_db_crv(&crv);
+  }
+}
+
 // The closed test takes a clamped polynomial spline's end points from its
 // stored control points instead of evaluating it; whichever way it reads
 // them (the block, or the nodes once the layout is dropped), its answer is

@@ -260,7 +260,8 @@ void ag_bs_pts_trim(AG_SPLINE *bs);
 void ag_bs_free_record(AG_SPLINE **bs);
 /* A zeroed curve record (class id set, no box) in the curve slot before
  * bs's record, so that a curve of bs alone is read in one sweep with it;
- * null when bs has no slot or its slot is taken. */
+ * null when bs has no slot, its slot is taken, or no curve class is
+ * registered (the kernel not started). */
 AG_CURVE *ag_bs_curve_slot(AG_SPLINE *bs);
 /* Frees a curve record whose box and splines are gone; a record in a
  * spline's slot gives the slot back, and the allocation goes when its last
@@ -286,8 +287,9 @@ AG_SPLINE *ag_bld_bs(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
                      int m, int n, int rat, int form);
 /* The record and its 2m+n-1 nodes with control-point arrays from node0
  * on; with knot_flag, uniform knots 0..n clamped at both ends (form 2:
- * continued by steps of 1).  Null for dim, m or n below 1 or a failed
- * allocation (nothing is left behind). */
+ * continued by steps of 1).  Null for dim, m or n below 1, a failed
+ * allocation (nothing is left behind), or a kernel not started (no spline
+ * class registered, as ag_ob_new). */
 AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
                         int m, int n, int rat, int form, int knot_flag);
 /* A spline with model's m, n and knots (knots within tol of a run's first
