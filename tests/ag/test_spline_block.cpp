@@ -317,7 +317,17 @@ TEST(SplineBlock, ACurveOfOneBuiltSplineLiesWithItsRecordAndPoints) {
     EXPECT_EQ(ag_crv_check(crv), 0) << rat;
     // A second curve of the same spline cannot share the slot.
     EXPECT_EQ(ag_bs_curve_slot(bs), nullptr) << rat;
+    // A copy lies with its own spline the same way, and is the same curve.
+    AG_CURVE *copy = ag_crv_copy(crv, nullptr);
+    ASSERT_NE(copy, nullptr) << rat;
+    ASSERT_NE(copy->bs0, nullptr) << rat;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy->bs0), reinterpret_cast<uintptr_t>(copy) + sizeof(AG_CURVE))
+        << rat;
+    EXPECT_EQ(ag_crv_check(copy), 0) << rat;
+    EXPECT_EQ(ag_compare(copy, crv), 0) << rat;
     ag_db_crv(&crv);
+    EXPECT_EQ(ag_crv_check(copy), 0) << rat;
+    ag_db_crv(&copy);
   }
 }
 
@@ -379,6 +389,13 @@ std::vector<Lifetime> Lifetimes() {
          ag_bs_take(a, &from);
          ag_crv_add_bs(crv, a);
          return crv;
+       }},
+      {"a copy outlives the curve it was made from",
+       [](AG_CURVE *crv, AG_SPLINE *, AG_SPLINE **) {
+         AG_CURVE *copy = ag_crv_copy(crv, nullptr);
+         if (!copy) return crv;
+         ag_db_crv(&crv);
+         return copy;
        }},
       {"the spline's points leave the block, then the curve goes",
        [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **) {

@@ -582,9 +582,21 @@ static int32_t ShellPasses(uint32_t mask, AG_SHELL *sh) {
   return 1;
 }
 
+// A curve of one built spline lies at the head of its spline's
+// allocation, the spline's record and its first points right behind it:
+// with a curve condition asked for, those lines are asked for with the
+// curve's own, before its record says where its spline is, so that they
+// come in together instead of one after another.  For any other object
+// the guess costs only the fetches.
+static const uintptr_t FILTER_OBJECT_LINES = 8;
+
 int32_t FilterAGObject(uint32_t mask, AG_OB *ob) {
   if (!ob) return 0;
   if (mask == 0) return 1;
+  if (mask & (FILTER_CURVE_CLOSED | FILTER_CURVE_OPEN | FILTER_CURVE_PLANAR | FILTER_CURVE_STRAIGHT)) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(ob);
+    FetchLines(a, a + 64 * FILTER_OBJECT_LINES);
+  }
   const int type = ag_type(ob);
   if (type != AG_ID_CURVE && type != AG_ID_TEDGE && type != AG_ID_BOUNDARY && type != AG_ID_FACE &&
       type != AG_ID_SHELL)
