@@ -9,14 +9,15 @@
 #include <math.h>
 #include <stdio.h>
 
-#include <map>
 #include <string>
 
 #include "ag/ag.h"
 #include "ag/ag_sh_bool.h"
 #include "ag/ag_tess.h"
+#include "ag/ag_xff.h"
 #include "bool_fixtures.h"
 #include "tess_fixtures.h"
+#include "topo_fixtures.h"
 
 namespace {
 
@@ -66,14 +67,6 @@ BaMesh BaMeshOf(AG_OB *ob, double dist) {
  * the faces' area (and a little more where the faces curve). */
 double BaChordalBound(double dist, double area) { return 1.5 * dist * area; }
 
-/* Results whose meshes are known not to be right, by "row/op". */
-const char *BaMeshKnown(const std::string &row, int op) {
-  static const std::map<std::string, std::string> known = {};
-  auto it = known.find(row + "/" + kOps[op]);
-  if (it == known.end()) it = known.find(row + "/*");
-  return it == known.end() ? nullptr : it->second.c_str();
-}
-
 class BoolAuditMesh : public ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -97,7 +90,9 @@ TEST(BoolAudit, AConeMeshesToItsVolume) {
 
 TEST_P(BoolAuditMesh, Row) {
   // Each result of the row (at 1e-6) meshed at 1e-3: closed (but for the
-  // pinches), of the exact volume within the chordal bound.
+  // pinches), of the exact volume within the chordal bound.  No tedge of
+  // it carries a 3D tolerance beyond the chord limit (a chord standing in
+  // for a curve is not fitted).
   const BoolCase &c = BoolCases()[GetParam()];
   const double dist = 1e-3;
   for (int op = 0; op < 3; op++) {
@@ -113,19 +108,18 @@ TEST_P(BoolAuditMesh, Row) {
       EXPECT_NE(x.kind, kBoolEmpty);
       const double v = x.kind == kBoolSameA ? ma.volume : x.volume;
       const double a = x.kind == kBoolSameA ? ma.area : x.area;
+      double e_tol = 0;
+      for (AG_TEDGE *t : ShellEdges(sh)) e_tol = fmax(e_tol, t->e_tol);
+      EXPECT_LE(e_tol, ag_xff_chord_limit(1e-6));
       const BaMesh m = BaMeshOf(sh, dist);
-      const char *known = BaMeshKnown(c.name, op);
-      printf("%s %s: mesh volume %.10g (%.10g, bound %.3g), open edges %d%s%s\n", c.name.c_str(),
-             kOps[op], m.volume, v, BaChordalBound(dist, a), m.open, known ? ": known, " : "",
-             known ? known : "");
-      if (!known) {
-        // Where pieces meet along coincident edges (the pinched rows), four
-        // faces meet at an edge matched by position.
-        if (!x.pinched) {
-          EXPECT_EQ(m.open, 0);
-        }
-        EXPECT_NEAR(m.volume, v, BaChordalBound(dist, a));
+      printf("%s %s: mesh volume %.10g (%.10g, bound %.3g), open edges %d, e_tol %.3g\n",
+             c.name.c_str(), kOps[op], m.volume, v, BaChordalBound(dist, a), m.open, e_tol);
+      // Where pieces meet along coincident edges (the pinched rows), four
+      // faces meet at an edge matched by position.
+      if (!x.pinched) {
+        EXPECT_EQ(m.open, 0);
       }
+      EXPECT_NEAR(m.volume, v, BaChordalBound(dist, a));
       ag_ob_delete_as(&sh);
     }
     ag_ob_delete_as(&A);

@@ -176,24 +176,41 @@ TEST(PeerShBoolRows, ChainsOfTransversalRowsMatchTheSectionOfOcct) {
   // curve), and the chains' total length the section's within 1e-6
   // relative.  Rows without shared planes (where faces share a plane the
   // section holds both faces' boundaries, the chains only the other's:
-  // the turned copy's top and bottom).
-  const PrRow rows[] = {
-      {"equal perpendicular cylinders", PrCylinder(-2, 0, 0, gp_Dir(1, 0, 0), 1, 4),
-       PrCylinder(0, -2, 0, gp_Dir(0, 1, 0), 1, 4)},
-      {"sphere on its seam", BRepPrimAPI_MakeSphere(sqrt(2.0)).Shape(), PrBox(-2, 1, -2, 2, 2, 2)},
-      {"cone in cylinder", PrCone(), PrCylinder(0, 0, -1, gp_Dir(0, 0, 1), 0.5, 4)},
-      {"torus on its equator", PrTorus(), PrBox(-3, -3, 0, 3, 3, 1)},
-      {"freeform crossing", PrSlab(0, 0, 0), PrSlab(0.5, 0.5, 0)},
+  // the turned copy's top and bottom) and without touching lines (the
+  // tangent cylinder's line on the box's bottom is in the section, not a
+  // crossing chain).  Where the exact length is known and OCCT's section
+  // misses it, OCCT's is printed and ours is checked against the exact.
+  gp_Trsf tilt;
+  tilt.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 1, 0)), asin(0.25));
+  struct Row {
+    PrRow shapes;
+    double exact;  // the chains' length, 0 where not known in closed form
   };
-  for (const PrRow &row : rows) {
-    SCOPED_TRACE(row.name);
-    const BoolCase *c = PrCase(row.name);
+  const Row rows[] = {
+      {{"equal perpendicular cylinders", PrCylinder(-2, 0, 0, gp_Dir(1, 0, 0), 1, 4),
+        PrCylinder(0, -2, 0, gp_Dir(0, 1, 0), 1, 4)},
+       0},
+      {{"sphere on its seam", BRepPrimAPI_MakeSphere(sqrt(2.0)).Shape(), PrBox(-2, 1, -2, 2, 2, 2)},
+       2 * M_PI},
+      {{"cone in cylinder", PrCone(), PrCylinder(0, 0, -1, gp_Dir(0, 0, 1), 0.5, 4)}, 2 * M_PI},
+      {{"torus on its equator", PrTorus(), PrBox(-3, -3, 0, 3, 3, 1)}, 8 * M_PI},
+      {{"freeform crossing", PrSlab(0, 0, 0), PrSlab(0.5, 0.5, 0)}, 0},
+      {{"cone apex on a face", PrCone(), PrBox(0, -2, -1, 2, 2, 3)}, 2 * sqrt(5.0) + 2},
+      // The two Villarceau circles of radius 2.
+      {{"torus on a bitangent plane", PrTorus(),
+        BRepBuilderAPI_Transform(PrBox(-3, -3, 0, 3, 3, 3), tilt, true).Shape()},
+       8 * M_PI},
+      {{"freeform cut", PrSlab(0, 0, 0), PrBox(0, -1, -1, 0.5, 2, 3)}, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.shapes.name);
+    const BoolCase *c = PrCase(row.shapes.name);
     ASSERT_NE(c, nullptr);
     AG_SHELL *A = c->build_a(), *B = c->build_b();
     AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
     int status = 0;
     ASSERT_EQ(ag_sh_bool_segs(A, B, 1e-6, &XA, &XB, &status), 0);
-    BRepAlgoAPI_Section sec(row.a, row.b);
+    BRepAlgoAPI_Section sec(row.shapes.a, row.shapes.b);
     ASSERT_TRUE(sec.IsDone());
     GProp_GProps g;
     BRepGProp::LinearProperties(sec.Shape(), g);
@@ -216,9 +233,18 @@ TEST(PeerShBoolRows, ChainsOfTransversalRowsMatchTheSectionOfOcct) {
             worst = fmax(worst, dist.IsDone() ? dist.Value() : 1e300);
           }
         }
-    printf("%s: chains %.12g, section %.12g, farthest sample %.3g\n", row.name, length, g.Mass(), worst);
-    EXPECT_LT(worst, 1e-6);
-    EXPECT_NEAR(length, g.Mass(), 1e-6 * g.Mass());
+    printf("%s: chains %.12g, section %.12g, exact %.12g, farthest sample %.3g\n", row.shapes.name,
+           length, g.Mass(), row.exact, worst);
+    if (row.exact > 0 && fabs(g.Mass() - row.exact) > 1e-6 * row.exact) {
+      printf("occt: %s: section of length %.12g for %.12g\n", row.shapes.name, g.Mass(), row.exact);
+      EXPECT_NEAR(length, row.exact, 1e-6 * row.exact);
+    } else {
+      EXPECT_LT(worst, 1e-6);
+      EXPECT_NEAR(length, g.Mass(), 1e-6 * g.Mass());
+      if (row.exact > 0) {
+        EXPECT_NEAR(length, row.exact, 1e-6 * row.exact);
+      }
+    }
     ag_db_ffseg_list(&XA, 1);
     ag_db_ffseg_list(&XB, 1);
     ag_ob_delete_as(&A);
