@@ -453,22 +453,6 @@ static inline bool Inside(const FillBuffers &b, const ScanVertex *v) {
   return ((uint32_t)v->x < (uint32_t)b.width) & ((uint32_t)v->y < (uint32_t)b.height);
 }
 
-// The corners by row, ties broken as ScanFillTriangle's contract says
-// (the first of a, b, c that lies on the top row is the top; of the other
-// two the later in that order is the middle only when strictly above),
-// chosen by selects rather than branches: the order of random triangles
-// is unpredictable.
-static inline void OrderCorners(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c,
-                                const ScanVertex **top, const ScanVertex **mid, const ScanVertex **bot) {
-  const bool aTop = (a->y <= b->y) & (a->y <= c->y);
-  const bool bTop = !aTop & (b->y <= c->y);
-  const ScanVertex *p = aTop ? b : a, *q = aTop | bTop ? c : b;
-  const bool qFirst = q->y < p->y;
-  *top = aTop ? a : bTop ? b : c;
-  *mid = qFirst ? q : p;
-  *bot = qFirst ? p : q;
-}
-
 // Triangles with a corner outside the target, or targets too large for
 // the fast case: every row checked.  Kept out of line so that the fast
 // case compiles as a small function of its own.
@@ -483,12 +467,11 @@ __attribute__((noinline)) static void CheckedTriangleRows(const FillBuffers &buf
   FillRows<Kernel>(buf, false, mid->y, bot->y - mid->y, lng, lower);
 }
 
+// The rows of a triangle whose corners are ordered by row.
 template <class Kernel>
-static inline void TriangleRows(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b,
-                                const ScanVertex *c) {
-  const ScanVertex *top, *mid, *bot;
-  OrderCorners(a, b, c, &top, &mid, &bot);
-  if (!(FastTarget(buf) && (Inside(buf, a) & Inside(buf, b) & Inside(buf, c)))) {
+static inline void OrderedTriangleRows(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                       const ScanVertex *bot) {
+  if (!(FastTarget(buf) && (Inside(buf, top) & Inside(buf, mid) & Inside(buf, bot)))) {
     CheckedTriangleRows<Kernel>(buf, top, mid, bot);
     return;
   }
@@ -686,6 +669,7 @@ constexpr int32_t AVX512_FEW_ROWS = 4;
 ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
                                              const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
   alignas(64) int32_t xs[16], n[16], masks[16];
+  alignas(64) uint32_t c0[16], z0[16], dc[16], dz[16];
   const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i half = _mm512_set1_epi32(FIXED_HALF);
   const uint32_t back = (uint32_t)m;
@@ -726,24 +710,23 @@ ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, in
         _mm512_min_epi32(_mm512_max_epi32(len, _mm512_setzero_si512()), _mm512_set1_epi32(AVX512_SPAN_LANES));
     const __m512i one = _mm512_set1_epi32(1);
     _mm512_store_si512((__m512i *)masks, _mm512_sub_epi32(_mm512_sllv_epi32(one, lanes), one));
-    // Each row's starting values and steps are broadcast from lane k.
-    const __m512i cv = _mm512_add_epi32(cl, half), zv = _mm512_add_epi32(zl, half);
-    const __m512i dcv = Avx512Steps(r, cl, cr), dzv = Avx512Steps(r, zl, zr);
-    __m512i k16 = _mm512_setzero_si512();
+    // Each row's starting values and steps are broadcast from memory: a
+    // load each, where a permutation of the lanes would take the shuffle
+    // unit that the span step needs.
+    _mm512_store_si512((__m512i *)c0, _mm512_add_epi32(cl, half));
+    _mm512_store_si512((__m512i *)z0, _mm512_add_epi32(zl, half));
+    _mm512_store_si512((__m512i *)dc, Avx512Steps(r, cl, cr));
+    _mm512_store_si512((__m512i *)dz, Avx512Steps(r, zl, zr));
     for (int32_t k = 0; k < here; ++k) {
-      const __m512i bc = _mm512_permutexvar_epi32(k16, cv), bdc = _mm512_permutexvar_epi32(k16, dcv);
-      const __m512i bz = _mm512_permutexvar_epi32(k16, zv), bdz = _mm512_permutexvar_epi32(k16, dzv);
-      k16 = _mm512_add_epi32(k16, one);
       if (n[k] > AVX512_SPAN_LANES) {
-        const SpanSetup span = {xs[k], n[k], (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bc)),
-                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bz)),
-                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bdc)),
-                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bdz))};
+        const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
         Avx512Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, 0, span);
       } else {
-        Avx512SpanStep(rows[first + k] + xs[k], depthRow + xs[k], (__mmask16)masks[k],
-                       _mm512_add_epi32(bc, _mm512_mullo_epi32(bdc, order)),
-                       _mm512_add_epi32(bz, _mm512_mullo_epi32(bdz, order)));
+        const __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)c0[k]),
+                                           _mm512_mullo_epi32(_mm512_set1_epi32((int32_t)dc[k]), order));
+        const __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)z0[k]),
+                                           _mm512_mullo_epi32(_mm512_set1_epi32((int32_t)dz[k]), order));
+        Avx512SpanStep(rows[first + k] + xs[k], depthRow + xs[k], (__mmask16)masks[k], c, z);
       }
       depthRow += b.depthWidth;
     }
@@ -859,8 +842,9 @@ static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top
 
 // ---- One triangle and one polygon function per kernel. ----
 
-static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<ScalarKernel>(buf, a, b, c);
+static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                           const ScanVertex *bot) {
+  OrderedTriangleRows<ScalarKernel>(buf, top, mid, bot);
 }
 
 static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
@@ -868,8 +852,9 @@ static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t c
 }
 
 #if defined(__SSE2__)
-static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Sse2Kernel>(buf, a, b, c);
+static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                const ScanVertex *bot) {
+  OrderedTriangleRows<Sse2Kernel>(buf, top, mid, bot);
 }
 
 static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
@@ -879,9 +864,9 @@ static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t cou
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The kernels inline into these, which carry their instruction sets.
-ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *a,
-                                                               const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Avx2Kernel>(buf, a, b, c);
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *top,
+                                                               const ScanVertex *mid, const ScanVertex *bot) {
+  OrderedTriangleRows<Avx2Kernel>(buf, top, mid, bot);
 }
 
 ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers &buf, const ScanVertex *v,
@@ -889,9 +874,9 @@ ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers 
   PolygonRows<Avx2Kernel>(buf, v, count);
 }
 
-ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *a,
-                                                                   const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Avx512Kernel>(buf, a, b, c);
+ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *top,
+                                                                   const ScanVertex *mid, const ScanVertex *bot) {
+  OrderedTriangleRows<Avx512Kernel>(buf, top, mid, bot);
 }
 
 ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuffers &buf, const ScanVertex *v,
@@ -902,6 +887,7 @@ ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuff
 
 // The fill functions of one instruction set.
 struct FillPath {
+  // A triangle's corners come ordered by row: top, middle, bottom.
   void (*triangle)(const FillBuffers &, const ScanVertex *, const ScanVertex *, const ScanVertex *);
   void (*polygon)(const FillBuffers &, const ScanVertex *, int32_t);
   int32_t minWidth;  // narrower targets take the plain path
@@ -967,39 +953,41 @@ int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); 
 // Triangles of at most this many rows are filled here, row by row with
 // every check (FewRowSpan), whatever the vector path: a mesh's smallest
 // faces cost less so than through the call into a wider path and its
-// set-up.  Their corners are ordered by branches: a mesh drawn again and again gives
-// the same orders, which the processor learns, and the selects that
-// OrderCorners uses would hold back everything after them.
+// set-up.
 constexpr int32_t SCAN_FEW_ROWS = 8;
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
   FillBuffers buf;
   if (!TakeFillBuffers(&buf)) return;
   const FillPath *f = CurrentFillPath();
+  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
+  // The corners by row, ties broken as the contract says: the first of a,
+  // b, c that lies on the top row is the top; of the other two the later
+  // is the middle only when strictly above.  Ordered once, here, and by
+  // branches: a mesh drawn again and again gives the same orders, which
+  // the processor learns, where selects would hold back everything after
+  // them.
+  const ScanVertex *top, *mid, *bot;
+  if (a->y <= b->y && a->y <= c->y) {
+    top = a;
+    mid = c->y < b->y ? c : b;
+    bot = c->y < b->y ? b : c;
+  } else if (b->y <= c->y) {
+    top = b;
+    mid = c->y < a->y ? c : a;
+    bot = c->y < a->y ? a : c;
+  } else {
+    top = c;
+    mid = b->y < a->y ? b : a;
+    bot = b->y < a->y ? a : b;
+  }
 #if defined(__SSE2__)
-  if (f != &s_FillPaths[SCAN_FILL_SCALAR]) {
-    const ScanVertex *top, *mid, *bot;
-    if (a->y <= b->y && a->y <= c->y) {
-      top = a;
-      mid = c->y < b->y ? c : b;
-      bot = c->y < b->y ? b : c;
-    } else if (b->y <= c->y) {
-      top = b;
-      mid = c->y < a->y ? c : a;
-      bot = c->y < a->y ? a : c;
-    } else {
-      top = c;
-      mid = b->y < a->y ? b : a;
-      bot = b->y < a->y ? a : b;
-    }
-    if ((int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
-      FewRowsTriangle(buf, top, mid, bot);
-      return;
-    }
+  if (f != &s_FillPaths[SCAN_FILL_SCALAR] && (int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
+    FewRowsTriangle(buf, top, mid, bot);
+    return;
   }
 #endif
-  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
-  f->triangle(buf, a, b, c);
+  f->triangle(buf, top, mid, bot);
 }
 
 void ScanFillPolygon(const ScanVertex *v, int32_t count) {
