@@ -4,6 +4,7 @@
 #include "render/scan_fill.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdlib.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -827,16 +828,125 @@ static inline void FewRowsWalk(const FillBuffers &buf, const ScanVertex *top, co
     }
   }
 }
+// Corners outside the target, which the clipper never hands on: kept out
+// of line, so that the unchecked walk has the registers to itself.
+__attribute__((noinline)) static void CheckedFewRowsWalk(const FillBuffers &buf, const ScanVertex *top,
+                                                         const ScanVertex *mid, const ScanVertex *bot) {
+  FewRowsWalk<true>(buf, top, mid, bot);
+}
+
 // With every corner in a target of at most SCAN_FAST_ROWS_MAX columns
 // (16.16 x never wraps), an edge of at most SCAN_FEW_ROWS steps strays far
 // less than half a pixel past its corners: no row or span leaves the
-// target, and the walk needs no checks.
-static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
-                                   const ScanVertex *bot) {
+// target, and the walk needs no checks.  Out of line, so that
+// ScanFillTriangle needs no stack frame of its own.
+__attribute__((noinline)) static void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top,
+                                                      const ScanVertex *mid, const ScanVertex *bot) {
   if ((buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) & Inside(buf, mid) & Inside(buf, bot))
     FewRowsWalk<false>(buf, top, mid, bot);
   else
-    FewRowsWalk<true>(buf, top, mid, bot);
+    CheckedFewRowsWalk(buf, top, mid, bot);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ---- The unchecked few-rows walk with each edge in one register. ----
+
+// A corner's x, y, colour and depth, read as one 16-byte vector.
+static_assert(offsetof(ScanVertex, x) == 0 && offsetof(ScanVertex, y) == 4 && offsetof(ScanVertex, colour) == 8 &&
+                  offsetof(ScanVertex, depth) == 12,
+              "corner fields out of order");
+
+// An edge's x (16.16), colour and depth in lanes 0, 2 and 3 of e (lane 1
+// holds the corner's row and is never read) and their steps in the same
+// lanes of d: FixedStep of r and each 64-bit difference, x's difference
+// in 16.16.  The product r x difference is made modulo 2^64 from the two
+// 32-bit halves of the difference, and bits 16..47 of it plus FIXED_HALF
+// are the step, as FixedStep's arithmetic shift and cut give them.
+ZT_FILL_AVX2 static inline void Avx2Edge(__m128i *e, __m128i *d, const ScanVertex *from, const ScanVertex *to,
+                                         int32_t r) {
+  const __m128i f = _mm_loadu_si128((const __m128i *)from), t = _mm_loadu_si128((const __m128i *)to);
+  *e = _mm_blend_epi32(f, _mm_slli_epi32(f, FIXED_SHIFT), 1);
+  __m256i diff = _mm256_sub_epi64(_mm256_cvtepi32_epi64(t), _mm256_cvtepi32_epi64(f));
+  diff = _mm256_blend_epi32(diff, _mm256_slli_epi64(diff, FIXED_SHIFT), 0x03);
+  const __m256i rv = _mm256_set1_epi64x(r);
+  const __m256i prod = _mm256_add_epi64(_mm256_mul_epu32(rv, diff),
+                                        _mm256_slli_epi64(_mm256_mul_epu32(rv, _mm256_srli_epi64(diff, 32)), 32));
+  const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(prod, _mm256_set1_epi64x(FIXED_HALF)), FIXED_SHIFT);
+  *d = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(step, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+// Spans of three pixels or more, out of line: rarer than the shorter ones,
+// and their registers would crowd the walk's.
+ZT_FILL_AVX2 __attribute__((noinline)) static void Avx2LongFewRowSpan(uint8_t *p, uint16_t *d, const SpanSetup &s,
+                                                                      int32_t room) {
+  VectorSpan(p, d, s, room);
+}
+
+// One row between the edges a and b, unchecked, as FewRowSpan.
+ZT_FILL_AVX2 static inline void Avx2FewRowSpan(uint8_t *row, uint16_t *depthRow, int32_t width, __m128i a, __m128i b) {
+  // b is the left end where a.x > b.x.
+  const __m128i bLeft = _mm_shuffle_epi32(_mm_cmpgt_epi32(a, b), 0);
+  const __m128i l = _mm_blendv_epi8(a, b, bLeft), r = _mm_blendv_epi8(b, a, bLeft);
+  const __m128i ends = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi32(l, r), _mm_set1_epi32(FIXED_HALF)), FIXED_SHIFT);
+  const int32_t xs = _mm_cvtsi128_si32(ends), n = _mm_extract_epi32(ends, 1) - xs;
+  if (n <= 0) return;
+  uint8_t *p = row + xs;
+  uint16_t *d = depthRow + xs;
+  SpanSetup s;
+  s.xs = xs;
+  s.n = n;
+  const __m128i lh = _mm_add_epi32(l, _mm_set1_epi32(FIXED_HALF));
+  s.c = (uint32_t)_mm_extract_epi32(lh, 2);
+  s.z = (uint32_t)_mm_extract_epi32(lh, 3);
+  if (n == 1) {
+    SpanPixel(p, d, s.c, s.z);
+    return;
+  }
+  const int32_t rn = g_ReciprocalTable[n];
+  s.dc = (uint32_t)FixedStep(rn, (int64_t)_mm_extract_epi32(r, 2) - _mm_extract_epi32(l, 2));
+  s.dz = (uint32_t)FixedStep(rn, (int64_t)_mm_extract_epi32(r, 3) - _mm_extract_epi32(l, 3));
+  if (n == 2) {
+    SpanPixel(p, d, s.c, s.z);
+    SpanPixel(p + 1, d + 1, s.c + s.dc, s.z + s.dz);
+    return;
+  }
+  Avx2LongFewRowSpan(p, d, s, width - xs);
+}
+
+// The fast case of FewRowsTriangle with every corner in a target
+// narrower than the reciprocal table, for the paths that have AVX2: both
+// edges of a row in two registers rather than twelve, so that nothing of
+// the walk is kept on the stack.
+ZT_FILL_AVX2 __attribute__((noinline)) static void Avx2FewRowsWalk(const FillBuffers &buf, const ScanVertex *top,
+                                                                   const ScanVertex *mid, const ScanVertex *bot) {
+  const int32_t *recip = g_ReciprocalTable;
+  const int32_t width = buf.width;
+  const size_t dw = buf.depthWidth;
+  int32_t y = top->y;
+  const int32_t ym = mid->y, yb = bot->y;
+  uint8_t *const *row = buf.rows + y;
+  uint16_t *depthRow = buf.depth + (size_t)y * dw;
+  __m128i lng, dLng, e, dE;
+  Avx2Edge(&lng, &dLng, top, bot, recip[yb - y]);
+  if (y < ym) {
+    Avx2Edge(&e, &dE, top, mid, recip[ym - y]);
+    do {
+      Avx2FewRowSpan(*row++, depthRow, width, lng, e);
+      depthRow += dw;
+      lng = _mm_add_epi32(lng, dLng);
+      e = _mm_add_epi32(e, dE);
+    } while (++y < ym);
+  }
+  if (y < yb) {
+    Avx2Edge(&e, &dE, mid, bot, recip[yb - y]);
+    do {
+      Avx2FewRowSpan(*row++, depthRow, width, lng, e);
+      depthRow += dw;
+      lng = _mm_add_epi32(lng, dLng);
+      e = _mm_add_epi32(e, dE);
+    } while (++y < yb);
+  }
 }
 #endif
 
@@ -983,6 +1093,14 @@ void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex
   }
 #if defined(__SSE2__)
   if (f != &s_FillPaths[SCAN_FILL_SCALAR] && (int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (f >= &s_FillPaths[SCAN_FILL_AVX2] && (buf.width < g_ReciprocalTableSize) &
+        (SCAN_FEW_ROWS < g_ReciprocalTableSize) & (buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) &
+        Inside(buf, mid) & Inside(buf, bot)) {
+      Avx2FewRowsWalk(buf, top, mid, bot);
+      return;
+    }
+#endif
     FewRowsTriangle(buf, top, mid, bot);
     return;
   }
