@@ -564,17 +564,83 @@ ZT_FILL_AVX2 static inline __m256i Avx2Steps(__m256i recip, __m256i left, __m256
   return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-// As Avx512Rows, eight rows a step.
+// Two rows' spans at once, eight pixels of each a step: row A in the low
+// 128-bit half of every register, row B in the high half, so that the
+// lane-wise packs of AVX2 give each row's eight depths and colours in its
+// own half.  pick selects the two rows' lanes of the eight-row set-up
+// vectors (A's lane in 32-bit lanes 0-3, B's in 4-7); live holds, per
+// 32-bit lane, whether its row is drawn.  Every step loads and stores
+// eight whole pixels of both rows, the lanes outside a span written back
+// as they were; the caller makes sure that both rows have them.  Row B
+// is stored before row A, so that a row B standing in for a missing one
+// (the same addresses as A, no lane live) leaves A's pixels.
+ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *pb, uint16_t *db, int32_t steps,
+                                            __m256i pick, __m256i live, __m256i len, __m256i c0, __m256i z0,
+                                            __m256i dc, __m256i dz) {
+  const __m256i quad = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256i n = _mm256_and_si256(_mm256_permutevar8x32_epi32(len, pick), live);
+  const __m256i dcp = _mm256_permutevar8x32_epi32(dc, pick), dzp = _mm256_permutevar8x32_epi32(dz, pick);
+  // Pixels 0-3 of each row in lo, 4-7 in hi.
+  __m256i cLo = _mm256_add_epi32(_mm256_permutevar8x32_epi32(c0, pick), _mm256_mullo_epi32(dcp, quad));
+  __m256i zLo = _mm256_add_epi32(_mm256_permutevar8x32_epi32(z0, pick), _mm256_mullo_epi32(dzp, quad));
+  __m256i cHi = _mm256_add_epi32(cLo, _mm256_slli_epi32(dcp, 2)), zHi = _mm256_add_epi32(zLo, _mm256_slli_epi32(dzp, 2));
+  const __m256i dc8 = _mm256_slli_epi32(dcp, 3), dz8 = _mm256_slli_epi32(dzp, 3);
+  __m256i kLo = quad, kHi = _mm256_add_epi32(quad, _mm256_set1_epi32(4));
+  const __m256i eight = _mm256_set1_epi32(8), low8 = _mm256_set1_epi16(0xFF);
+  for (int32_t step = 0;;) {
+    const __m256i in = _mm256_packs_epi32(_mm256_cmpgt_epi32(n, kLo), _mm256_cmpgt_epi32(n, kHi));
+    const __m256i z16 =
+        _mm256_packus_epi32(_mm256_srli_epi32(zLo, FIXED_SHIFT), _mm256_srli_epi32(zHi, FIXED_SHIFT));
+    const __m256i c16 = _mm256_and_si256(
+        _mm256_packus_epi32(_mm256_srli_epi32(cLo, FIXED_SHIFT), _mm256_srli_epi32(cHi, FIXED_SHIFT)), low8);
+    const __m256i old = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)da)),
+                                                _mm_loadu_si128((const __m128i *)db), 1);
+    const __m128i oldp8 =
+        _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)pa), _mm_loadl_epi64((const __m128i *)pb));
+    // Written: inside its row's span and not farther than what is there.
+    const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
+    const __m256i depth = _mm256_blendv_epi8(old, z16, write);
+    const __m256i px = _mm256_blendv_epi8(_mm256_cvtepu8_epi16(oldp8), c16, write);
+    const __m256i px8 = _mm256_packus_epi16(px, px);
+    _mm_storeu_si128((__m128i *)db, _mm256_extracti128_si256(depth, 1));
+    _mm_storel_epi64((__m128i *)pb, _mm256_extracti128_si256(px8, 1));
+    _mm_storeu_si128((__m128i *)da, _mm256_castsi256_si128(depth));
+    _mm_storel_epi64((__m128i *)pa, _mm256_castsi256_si128(px8));
+    if (++step == steps) break;
+    cLo = _mm256_add_epi32(cLo, dc8);
+    cHi = _mm256_add_epi32(cHi, dc8);
+    zLo = _mm256_add_epi32(zLo, dz8);
+    zHi = _mm256_add_epi32(zHi, dz8);
+    kLo = _mm256_add_epi32(kLo, eight);
+    kHi = _mm256_add_epi32(kHi, eight);
+    pa += 8;
+    pb += 8;
+    da += 8;
+    db += 8;
+  }
+}
+
+// The greatest of v's eight lanes, in every lane.
+ZT_FILL_AVX2 static inline __m256i Avx2LaneMax(__m256i v) {
+  v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+  v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0x4E));
+  return _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+}
+
+// As Avx512Rows, eight rows a step, their spans filled two rows at a time
+// (Avx2RowPair) where both rows have room for its whole steps, else one
+// by one.
 ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
                                          const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
   alignas(32) int32_t xs[8], n[8];
-  alignas(32) uint32_t c0[8], z0[8], dc[8], dz[8];
   const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i half = _mm256_set1_epi32(FIXED_HALF);
+  const __m256i pairOrder = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const uint32_t back = (uint32_t)m;
   const int32_t *const recip = g_ReciprocalTable;
   uint8_t *const *rows = b.rows + y;
   uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  const size_t dw = b.depthWidth;
   for (int32_t first = 0; first < count; first += 8) {
     const __m256i i = _mm256_add_epi32(order, _mm256_set1_epi32(first));
     const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), i);
@@ -595,17 +661,48 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const int32_t here = count - first < 8 ? count - first : 8;
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(here), order);
     const __m256i r = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), recip, len, live, 4);
+    const __m256i c0 = _mm256_add_epi32(cl, half), z0 = _mm256_add_epi32(zl, half);
+    const __m256i dc = Avx2Steps(r, cl, cr), dz = Avx2Steps(r, zl, zr);
     _mm256_store_si256((__m256i *)xs, s);
     _mm256_store_si256((__m256i *)n, len);
-    _mm256_store_si256((__m256i *)c0, _mm256_add_epi32(cl, half));
-    _mm256_store_si256((__m256i *)z0, _mm256_add_epi32(zl, half));
-    _mm256_store_si256((__m256i *)dc, Avx2Steps(r, cl, cr));
-    _mm256_store_si256((__m256i *)dz, Avx2Steps(r, zl, zr));
-    for (int32_t k = 0; k < here; ++k) {
-      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
-      Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, b.width - span.xs, span);
-      depthRow += b.depthWidth;
+    // A pair's steps reach from a row's start at most the longest span of
+    // the block rounded up to eight pixels.
+    const __m256i startMost = Avx2LaneMax(_mm256_and_si256(s, live));
+    const __m256i lenMost = Avx2LaneMax(_mm256_and_si256(len, live));
+    const int32_t reach = _mm256_cvtsi256_si32(startMost) + ((_mm256_cvtsi256_si32(lenMost) + 7) & ~7);
+    if (reach <= b.width) {
+      uint8_t *const *rp = rows + first;
+      uint16_t *dp = depthRow;
+      __m256i pick = pairOrder;
+      const __m256i both = _mm256_set1_epi32(-1), two = _mm256_set1_epi32(2);
+      int32_t k = 0;
+      for (; k + 1 < here; k += 2) {
+        const int32_t most = n[k] > n[k + 1] ? n[k] : n[k + 1];
+        if (most > 0)
+          Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k + 1] + xs[k + 1], dp + dw + xs[k + 1], (most + 7) >> 3, pick,
+                      both, len, c0, z0, dc, dz);
+        pick = _mm256_add_epi32(pick, two);
+        dp += 2 * dw;
+      }
+      // The last of an odd count stands in for its own second row.
+      if (k < here && n[k] > 0)
+        Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], (n[k] + 7) >> 3, pick,
+                    _mm256_cmpgt_epi32(pairOrder, both), len, c0, z0, dc, dz);
+    } else {
+      // Near the row's end: one row at a time, the kernel's window moved
+      // left.
+      alignas(32) uint32_t c0s[8], z0s[8], dcs[8], dzs[8];
+      _mm256_store_si256((__m256i *)c0s, c0);
+      _mm256_store_si256((__m256i *)z0s, z0);
+      _mm256_store_si256((__m256i *)dcs, dc);
+      _mm256_store_si256((__m256i *)dzs, dz);
+      for (int32_t k = 0; k < here; ++k) {
+        if (n[k] <= 0) continue;
+        const SpanSetup span = {xs[k], n[k], c0s[k], z0s[k], dcs[k], dzs[k]};
+        Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + (size_t)k * dw + span.xs, b.width - span.xs, span);
+      }
     }
+    depthRow += 8 * dw;
   }
 }
 
