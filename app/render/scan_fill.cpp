@@ -637,7 +637,6 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
   const __m256i half = _mm256_set1_epi32(FIXED_HALF);
   const __m256i pairOrder = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const uint32_t back = (uint32_t)m;
-  const int32_t *const recip = g_ReciprocalTable;
   uint8_t *const *rows = b.rows + y;
   uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
   const size_t dw = b.depthWidth;
@@ -660,7 +659,11 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const __m256i len = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(xr, half), FIXED_SHIFT), s);
     const int32_t here = count - first < 8 ? count - first : 8;
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(here), order);
-    const __m256i r = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), recip, len, live, 4);
+    // The table's trunc(65536 / len) by one division, as in Avx512Rows,
+    // rather than a gather of eight loads; 0 for an empty span.
+    const __m256i r = _mm256_and_si256(
+        _mm256_and_si256(live, _mm256_cmpgt_epi32(len, _mm256_setzero_si256())),
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65536.0f), _mm256_cvtepi32_ps(len))));
     const __m256i c0 = _mm256_add_epi32(cl, half), z0 = _mm256_add_epi32(zl, half);
     const __m256i dc = Avx2Steps(r, cl, cr), dz = Avx2Steps(r, zl, zr);
     _mm256_store_si256((__m256i *)xs, s);
@@ -1011,12 +1014,30 @@ ZT_FILL_AVX2 static inline void Avx2FewRowSpan(uint8_t *row, uint16_t *depthRow,
   Avx2LongFewRowSpan(p, d, s, width - xs);
 }
 
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *top,
+                                                               const ScanVertex *mid, const ScanVertex *bot);
+
+// Triangles of a few rows wider than this many columns have rows of
+// several pixels, which the AVX2 row set-up fills two rows at a time for
+// less than this walk spends on them one by one.
+constexpr int32_t AVX2_FEW_ROWS_WIDTH = 8;
+
 // The fast case of FewRowsTriangle with every corner in a target
 // narrower than the reciprocal table, for the paths that have AVX2: both
 // edges of a row in two registers rather than twelve, so that nothing of
-// the walk is kept on the stack.
+// the walk is kept on the stack.  With wideToRows, wide triangles go to
+// the AVX2 row set-up instead.
+template <bool wideToRows>
 ZT_FILL_AVX2 __attribute__((noinline)) static void Avx2FewRowsWalk(const FillBuffers &buf, const ScanVertex *top,
                                                                    const ScanVertex *mid, const ScanVertex *bot) {
+  if (wideToRows) {
+    const int32_t x0 = top->x, x1 = mid->x, x2 = bot->x;
+    const int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+    if ((hi > x2 ? hi : x2) - (lo < x2 ? lo : x2) > AVX2_FEW_ROWS_WIDTH) {
+      Avx2Triangle(buf, top, mid, bot);
+      return;
+    }
+  }
   const int32_t *recip = g_ReciprocalTable;
   const int32_t width = buf.width;
   const size_t dw = buf.depthWidth;
@@ -1194,7 +1215,10 @@ void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex
     if (f >= &s_FillPaths[SCAN_FILL_AVX2] && (buf.width < g_ReciprocalTableSize) &
         (SCAN_FEW_ROWS < g_ReciprocalTableSize) & (buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) &
         Inside(buf, mid) & Inside(buf, bot)) {
-      Avx2FewRowsWalk(buf, top, mid, bot);
+      if (f == &s_FillPaths[SCAN_FILL_AVX2])
+        Avx2FewRowsWalk<true>(buf, top, mid, bot);
+      else
+        Avx2FewRowsWalk<false>(buf, top, mid, bot);
       return;
     }
 #endif
