@@ -533,26 +533,15 @@ static inline void SkipRows(FixedEdge *e, int32_t count) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // ---- The span set-ups of eight rows at a time in AVX2 lanes. ----
 
-// The colours and depths an edge takes on its rows lie within half a
-// unit per row of its two ends; ends within 0 .. AVX2_ROW_VALUE_MAX keep
-// every span's right - left difference inside 32 bits, which the 32 x 32
-// bit products of AVX2 need.
-constexpr int32_t AVX2_ROW_VALUE_MAX = 0x7FFF0000;
 constexpr int32_t AVX2_FEW_ROWS = 4;
-
-static inline bool EdgeValuesInRange(const FixedEdge &e, int32_t count) {
-  FixedEdge end = e;
-  SkipRows(&end, count);
-  const uint32_t top = (uint32_t)AVX2_ROW_VALUE_MAX;
-  return ((uint32_t)e.c <= top) & ((uint32_t)e.z <= top) & ((uint32_t)end.c <= top) & ((uint32_t)end.z <= top);
-}
 
 ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, int32_t start, int32_t step) {
   return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(rows, _mm256_set1_epi32(step)));
 }
 
 // (recip x (right - left) + FIXED_HALF) >> 16, low 32 bits, for eight
-// spans whose difference fits in 32 bits: the even and the odd lanes'
+// spans whose difference fits in 32 bits (Avx2Overflows says where it
+// does not): the even and the odd lanes'
 // 64-bit products, shifted (the low 32 bits of a logical and of an
 // arithmetic shift by 16 agree).
 ZT_FILL_AVX2 static inline __m256i Avx2Steps(__m256i recip, __m256i left, __m256i right) {
@@ -620,6 +609,13 @@ ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *
   }
 }
 
+// Whether right - left overflows 32 bits in a lane of live.
+ZT_FILL_AVX2 static inline bool Avx2Overflows(__m256i live, __m256i left, __m256i right) {
+  const __m256i d = _mm256_sub_epi32(right, left);
+  const __m256i over = _mm256_and_si256(_mm256_xor_si256(right, left), _mm256_xor_si256(right, d));
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(live, over))) != 0;
+}
+
 // The greatest of v's eight lanes, in every lane.
 ZT_FILL_AVX2 static inline __m256i Avx2LaneMax(__m256i v) {
   v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
@@ -673,7 +669,7 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const __m256i startMost = Avx2LaneMax(_mm256_and_si256(s, live));
     const __m256i lenMost = Avx2LaneMax(_mm256_and_si256(len, live));
     const int32_t reach = _mm256_cvtsi256_si32(startMost) + ((_mm256_cvtsi256_si32(lenMost) + 7) & ~7);
-    if (reach <= b.width) {
+    if ((reach <= b.width) & !(Avx2Overflows(live, cl, cr) | Avx2Overflows(live, zl, zr))) {
       uint8_t *const *rp = rows + first;
       uint16_t *dp = depthRow;
       __m256i pick = pairOrder;
@@ -692,16 +688,23 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
         Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], (n[k] + 7) >> 3, pick,
                     _mm256_cmpgt_epi32(pairOrder, both), len, c0, z0, dc, dz);
     } else {
-      // Near the row's end: one row at a time, the kernel's window moved
-      // left.
-      alignas(32) uint32_t c0s[8], z0s[8], dcs[8], dzs[8];
-      _mm256_store_si256((__m256i *)c0s, c0);
-      _mm256_store_si256((__m256i *)z0s, z0);
-      _mm256_store_si256((__m256i *)dcs, dc);
-      _mm256_store_si256((__m256i *)dzs, dz);
+      // Near the row's end, or colours or depths too far apart for the
+      // lanes' 32-bit differences: one row at a time, the steps in 64
+      // bits and the kernel's window moved left.
+      alignas(32) int32_t lc[8], rc[8], lz[8], rz[8];
+      _mm256_store_si256((__m256i *)lc, cl);
+      _mm256_store_si256((__m256i *)rc, cr);
+      _mm256_store_si256((__m256i *)lz, zl);
+      _mm256_store_si256((__m256i *)rz, zr);
       for (int32_t k = 0; k < here; ++k) {
         if (n[k] <= 0) continue;
-        const SpanSetup span = {xs[k], n[k], c0s[k], z0s[k], dcs[k], dzs[k]};
+        const int32_t rn = g_ReciprocalTable[n[k]];
+        const SpanSetup span = {xs[k],
+                                n[k],
+                                (uint32_t)lc[k] + FIXED_HALF,
+                                (uint32_t)lz[k] + FIXED_HALF,
+                                (uint32_t)FixedStep(rn, (int64_t)rc[k] - lc[k]),
+                                (uint32_t)FixedStep(rn, (int64_t)rz[k] - lz[k])};
         Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + (size_t)k * dw + span.xs, b.width - span.xs, span);
       }
     }
@@ -713,7 +716,7 @@ template <>
 struct FastRows<Avx2Kernel> {
   ZT_FILL_AVX2 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
                                           FixedEdge &c) {
-    if (count <= AVX2_FEW_ROWS || !(EdgeValuesInRange(a, count) & EdgeValuesInRange(c, count))) {
+    if (count <= AVX2_FEW_ROWS) {
       RowByRow<Avx2Kernel>::Segment(b, y, count, a, c);
       return;
     }
@@ -723,8 +726,7 @@ struct FastRows<Avx2Kernel> {
   }
   ZT_FILL_AVX2 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
                                            FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
-    if (count <= AVX2_FEW_ROWS ||
-        !(EdgeValuesInRange(lng, count) & EdgeValuesInRange(upper, m) & EdgeValuesInRange(lower, count - m))) {
+    if (count <= AVX2_FEW_ROWS) {
       RowByRow<Avx2Kernel>::Triangle(b, y, m, count, lng, upper, lower);
       return;
     }
