@@ -572,12 +572,17 @@ ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *
   // Pixels 0-3 of each row in lo, 4-7 in hi.
   __m256i cLo = _mm256_add_epi32(_mm256_permutevar8x32_epi32(c0, pick), _mm256_mullo_epi32(dcp, quad));
   __m256i zLo = _mm256_add_epi32(_mm256_permutevar8x32_epi32(z0, pick), _mm256_mullo_epi32(dzp, quad));
-  __m256i cHi = _mm256_add_epi32(cLo, _mm256_slli_epi32(dcp, 2)), zHi = _mm256_add_epi32(zLo, _mm256_slli_epi32(dzp, 2));
+  __m256i cHi = _mm256_add_epi32(cLo, _mm256_slli_epi32(dcp, 2));
+  __m256i zHi = _mm256_add_epi32(zLo, _mm256_slli_epi32(dzp, 2));
   const __m256i dc8 = _mm256_slli_epi32(dcp, 3), dz8 = _mm256_slli_epi32(dzp, 3);
-  __m256i kLo = quad, kHi = _mm256_add_epi32(quad, _mm256_set1_epi32(4));
-  const __m256i eight = _mm256_set1_epi32(8), low8 = _mm256_set1_epi16(0xFF);
+  // Each row's span length in its eight 16-bit lanes, and the lanes'
+  // pixel numbers: both below 2^15, as the steps stay inside rows of at
+  // most SCAN_FAST_ROWS_MAX pixels.
+  const __m256i n16 = _mm256_packs_epi32(n, n);
+  __m256i k16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i eight = _mm256_set1_epi16(8), low8 = _mm256_set1_epi16(0xFF);
   for (int32_t step = 0;;) {
-    const __m256i in = _mm256_packs_epi32(_mm256_cmpgt_epi32(n, kLo), _mm256_cmpgt_epi32(n, kHi));
+    const __m256i in = _mm256_cmpgt_epi16(n16, k16);
     const __m256i z16 =
         _mm256_packus_epi32(_mm256_srli_epi32(zLo, FIXED_SHIFT), _mm256_srli_epi32(zHi, FIXED_SHIFT));
     const __m256i c16 = _mm256_and_si256(
@@ -600,8 +605,7 @@ ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *
     cHi = _mm256_add_epi32(cHi, dc8);
     zLo = _mm256_add_epi32(zLo, dz8);
     zHi = _mm256_add_epi32(zHi, dz8);
-    kLo = _mm256_add_epi32(kLo, eight);
-    kHi = _mm256_add_epi32(kHi, eight);
+    k16 = _mm256_add_epi16(k16, eight);
     pa += 8;
     pb += 8;
     da += 8;
@@ -624,8 +628,8 @@ ZT_FILL_AVX2 static inline __m256i Avx2LaneMax(__m256i v) {
 }
 
 // As Avx512Rows, eight rows a step, their spans filled two rows at a time
-// (Avx2RowPair) where both rows have room for its whole steps, else one
-// by one.
+// (Avx2RowPair) where every step of the eight rows stays inside them and
+// no span's difference overflows 32 bits, else one by one.
 ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
                                          const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
   alignas(32) int32_t xs[8], n[8];
