@@ -287,12 +287,27 @@ int32_t AllocRenderProjections(FullRenderState &r) {
 // points lie on its edges), so it draws nothing there.
 void FaceRowRange(const uint8_t *clipCodes, const double (*screenDoubles)[2], const int32_t *idx, int32_t corners,
                   int32_t rows[2]) {
-  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  // RoundToInt never decreases as its argument grows, so the rounded
+  // lowest and highest rows are the lowest and highest rounded rows; a
+  // row that is not a number (RoundToInt gives it 0) is taken one by one.
+  double least = screenDoubles[idx[0]][1], most = least;
+  bool number = least == least;
   for (int32_t k = 0; k < corners; ++k) {
     if (clipCodes[idx[k]] & CLIP_BEHIND) {
       rows[0] = INT32_MIN, rows[1] = INT32_MAX;
       return;
     }
+    const double y = screenDoubles[idx[k]][1];
+    number = number && y == y;
+    least = y < least ? y : least;
+    most = y > most ? y : most;
+  }
+  if (number) {
+    rows[0] = RoundToInt(least), rows[1] = RoundToInt(most);
+    return;
+  }
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t k = 0; k < corners; ++k) {
     const int32_t y = RoundToInt(screenDoubles[idx[k]][1]);
     lo = y < lo ? y : lo;
     hi = y > hi ? y : hi;

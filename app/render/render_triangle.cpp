@@ -243,9 +243,11 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
 
 // The span steps only what its pixels read (x is not read, u and v only
 // with a map), each by the same sums as StepScanState.
-inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
-                       const ScanEdgeState *left, const ScanEdgeState *right) {
-  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = q.width;
+// xs and xe are the rounded ends, RoundToInt(left->x) and
+// RoundToInt(right->x).
+inline void RenderSpanOf(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
+                         const ScanEdgeState *left, const ScanEdgeState *right, int32_t xs, int32_t xe) {
+  const int32_t width = q.width;
   // Pixels xs .. xe - 1 that lie in the picture; none is common in small
   // triangles.
   if (xe <= xs || xe <= 0 || xs >= width) return;
@@ -349,6 +351,72 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
   }
 }
 
+inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
+                       const ScanEdgeState *left, const ScanEdgeState *right) {
+  RenderSpanOf(q, y, pixels, depths, left, right, RoundToInt(left->x), RoundToInt(right->x));
+}
+
+// An edge of a polygon being scanned into the picture.  Only x and its
+// step are made when the edge is reached; the depth, texture and normal
+// sums are made when a row first draws a span (most rows of a triangle of
+// a few pixels draw none, and many such triangles draw no row at all) and
+// then brought up to the row by the steps they missed, one by one, so
+// that they hold the same sums as when stepped with every row.
+struct LazyEdge {
+  ScanEdgeState s;
+  int32_t from, to;
+  int32_t pending;  // rows stepped in x only since the sums were last current
+  bool made;        // the sums are set up
+};
+
+// A convex polygon's rows into a shadow map, from its lowest corner up,
+// two edges at a time: only x and the reciprocal depth.
+void ScanShadowPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n, int32_t start,
+                       double endRow) {
+  const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
+  const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
+  double wLocal[RENDER_CLIP_MAX_VERTICES];
+  const bool kept = n <= RENDER_CLIP_MAX_VERTICES && Perspective(t);
+  if (kept)
+    for (int32_t i = 0; i < n; ++i) wLocal[i] = Reciprocal(v[i]->depth);
+  const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
+    // An edge within one row steps no row: it is never read.
+    if (v[to]->y == v[from]->y) return;
+    if (kept) SetupDepthEdge(e, v[from], v[to], wLocal[from], wLocal[to]);
+    else SetupEdge(t, e, v[from], v[to]);
+  };
+  int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
+  ScanEdgeState e1, e2;
+  edge(&e1, c1, n1);
+  edge(&e2, c2, n2);
+  int32_t y = (int32_t)v[start]->y;
+  for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
+    const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
+    if (stop < y) {
+      ConsolePrint("Error - y > ystop y = %d ystop = %d\n", y, stop);
+      return;
+    }
+    for (; y < stop; ++y) {
+      if (y >= t.ystart && y <= t.yend) ShadowSpan(t, y, e1.x <= e2.x ? &e1 : &e2, e1.x <= e2.x ? &e2 : &e1);
+      // A shadow row reads only x and the depth.
+      e1.x += e1.dx, e1.z += e1.dz;
+      e2.x += e2.dx, e2.z += e2.dz;
+    }
+    if (stop >= endRow) return;
+    const double y1 = v[n1]->y, y2 = v[n2]->y;
+    if (y1 <= y2) {
+      c1 = n1;
+      n1 = before(n1);
+      edge(&e1, c1, n1);
+    }
+    if (y2 <= y1) {
+      c2 = n2;
+      n2 = after(n2);
+      edge(&e2, c2, n2);
+    }
+  }
+}
+
 // A convex polygon's rows from its lowest corner up, two edges at a time.
 void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n) {
   if (n < 3) return;
@@ -360,31 +428,63 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   }
   // Outside the rows, or every corner on one row: no row is filled.
   if (endRow < t.ystart || v[start]->y > t.yend || endRow == v[start]->y) return;
+  if (t.shadow) {
+    ScanShadowPolygon(t, v, n, start, endRow);
+    return;
+  }
   // The corners before and after a corner, round the polygon.
   const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
   const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
-  // Each corner's reciprocal depth once (in perspective every edge from or
-  // to it steps it).
-  double wLocal[RENDER_CLIP_MAX_VERTICES];
-  const bool kept = n <= RENDER_CLIP_MAX_VERTICES && Perspective(t);
-  if (kept)
-    for (int32_t i = 0; i < n; ++i) wLocal[i] = Reciprocal(v[i]->depth);
-  const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
-    // An edge within one row steps no row: it is never read.
-    if (v[to]->y == v[from]->y) return;
-    if (t.shadow && kept) SetupDepthEdge(e, v[from], v[to], wLocal[from], wLocal[to]);
-    else if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
-    else SetupEdge(t, e, v[from], v[to]);
-  };
-  int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
-  ScanEdgeState e1, e2;
-  edge(&e1, c1, n1);
-  edge(&e2, c2, n2);
-  int32_t y = (int32_t)v[start]->y;
   const FullRenderState &r = g_FullRender;
   PixelSpanSetup own;
   const PixelSpanSetup *setup = t.setup;
-  if (!t.shadow && !setup) FillPixelSpanSetup(&own), setup = &own;
+  if (!setup) FillPixelSpanSetup(&own), setup = &own;
+  const bool mapped = setup->mapped;
+  // Each corner's reciprocal depth once, when the first edge's sums are
+  // made (in perspective every edge from or to it steps it).
+  double wLocal[RENDER_CLIP_MAX_VERTICES];
+  const bool kept = n <= RENDER_CLIP_MAX_VERTICES && Perspective(t);
+  bool wMade = false;
+  const auto edge = [&](LazyEdge *e, int32_t from, int32_t to) {
+    // An edge within one row steps no row: it is never read.
+    if (v[to]->y == v[from]->y) return;
+    // x and its step as SetupEdgeWith makes them.
+    const double rr = Reciprocal(v[to]->y - v[from]->y);
+    e->s.x = v[from]->x;
+    e->s.dx = (v[to]->x - v[from]->x) * rr;
+    e->from = from, e->to = to, e->pending = 0, e->made = false;
+  };
+  // The edge's sums as StepScanState would have left them at this row (u
+  // and v only for a mapped object: nothing else reads them).
+  const auto current = [&](LazyEdge *e) {
+    if (!e->made) {
+      const double x = e->s.x;
+      if (kept) {
+        if (!wMade) {
+          for (int32_t i = 0; i < n; ++i) wLocal[i] = Reciprocal(v[i]->depth);
+          wMade = true;
+        }
+        SetupEdgeWith(t, &e->s, v[e->from], v[e->to], wLocal[e->from], wLocal[e->to]);
+      } else {
+        SetupEdge(t, &e->s, v[e->from], v[e->to]);
+      }
+      e->s.x = x;
+      e->made = true;
+    }
+    ScanEdgeState &s = e->s;
+    for (; e->pending > 0; --e->pending) {
+      s.z += s.dz;
+      if (mapped) s.u += s.du, s.v += s.dv;
+      for (int k = 0; k < 3; ++k) s.normal[k] += s.dnormal[k];
+    }
+  };
+  int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
+  LazyEdge e1, e2;
+  e1.pending = e2.pending = 0;
+  e1.made = e2.made = true;
+  edge(&e1, c1, n1);
+  edge(&e2, c2, n2);
+  int32_t y = (int32_t)v[start]->y;
   for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
     const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
     if (stop < y) {
@@ -393,25 +493,20 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
     }
     for (; y < stop; ++y) {
       if (y >= t.ystart && y <= t.yend) {
-        const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
-        if (t.shadow) {
-          ShadowSpan(t, y, l, rr);
-        } else {
-          // A row of small triangles is often empty or off the picture:
-          // RenderSpan's first test, made here.
-          const int32_t xs = RoundToInt(l->x), xe = RoundToInt(rr->x);
-          if (xe > xs && xe > 0 && xs < setup->width)
-            RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        const bool leftFirst = e1.s.x <= e2.s.x;
+        const ScanEdgeState *l = leftFirst ? &e1.s : &e2.s, *rr = leftFirst ? &e2.s : &e1.s;
+        // A row of small triangles is often empty or off the picture:
+        // RenderSpan's first test, made here.
+        const int32_t xs = RoundToInt(l->x), xe = RoundToInt(rr->x);
+        if (xe > xs && xe > 0 && xs < setup->width) {
+          current(&e1);
+          current(&e2);
+          RenderSpanOf(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l,
+                       rr, xs, xe);
         }
       }
-      if (t.shadow) {
-        // A shadow row reads only x and the depth.
-        e1.x += e1.dx, e1.z += e1.dz;
-        e2.x += e2.dx, e2.z += e2.dz;
-      } else {
-        StepScanState(&e1);
-        StepScanState(&e2);
-      }
+      e1.s.x += e1.s.dx, ++e1.pending;
+      e2.s.x += e2.s.dx, ++e2.pending;
     }
     if (stop >= endRow) return;
     const double y1 = v[n1]->y, y2 = v[n2]->y;
