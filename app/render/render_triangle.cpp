@@ -251,6 +251,22 @@ inline void RenderSpanOf(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, ui
   // Pixels xs .. xe - 1 that lie in the picture; none is common in small
   // triangles.
   if (xe <= xs || xe <= 0 || xs >= width) return;
+  if (q.batches) {
+    // Opaque and unmapped: only the depth and the normal are stepped, by
+    // SetupScanSpan's steps and StepScanState's sums.
+    const double r = Reciprocal(right->x - left->x);
+    const double dz = (right->z - left->z) * r;
+    const double dN[3] = {(right->normal[0] - left->normal[0]) * r, (right->normal[1] - left->normal[1]) * r,
+                          (right->normal[2] - left->normal[2]) * r};
+    double w = left->z, N[3] = {left->normal[0], left->normal[1], left->normal[2]};
+    int32_t x = xs;
+    for (; x < 0; ++x) {
+      w += dz;
+      for (int k = 0; k < 3; ++k) N[k] += dN[k];
+    }
+    RenderSpanInBatches(q, y, pixels, depths, x, xe < width ? xe : width, w, dz, N, dN);
+    return;
+  }
   const bool persp = q.persp, mapped = q.mapped, transparent = q.transparent;
   ScanEdgeState s;
   SetupScanSpan(&s, left, right);
@@ -311,10 +327,6 @@ inline void RenderSpanOf(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, ui
   // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
   // truncated, which gives DepthStepsOf's numbers.
   const int32_t end = xe < width ? xe : width;
-  if (q.batches) {
-    if (x < end) RenderSpanInBatches(q, y, pixels, depths, x, end, w, s.dz, N, s.dnormal);
-    return;
-  }
   const __m128d one1 = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
                 scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
   for (; x + 1 < end; x += 2) {
