@@ -430,7 +430,12 @@ void ScanShadowPolygon(const TriangleTarget &t, const RenderVertex *const *v, in
 }
 
 // A convex polygon's rows from its lowest corner up, two edges at a time.
-void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n) {
+// Corners is the corner count when known where it is called (3 for a
+// triangle inside the picture, most of all triangles), 0 to read it from
+// count.
+template <int32_t Corners>
+void ScanPolygonOf(const TriangleTarget &t, const RenderVertex *const *v, int32_t count) {
+  const int32_t n = Corners ? Corners : count;
   if (n < 3) return;
   int32_t start = 0;
   double endRow = v[0]->y;
@@ -535,6 +540,8 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   }
 }
 
+void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n) { ScanPolygonOf<0>(t, v, n); }
+
 // The same over an array of corners.
 void ScanPolygonArray(const TriangleTarget &t, const RenderVertex *v, int32_t n) {
   if (n < 3) return;
@@ -550,7 +557,7 @@ void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex
   const int32_t orCodes = a->clipCode | b->clipCode | c->clipCode;
   if (orCodes == 0) {
     const RenderVertex *p[3] = {a, b, c};
-    ScanPolygon(t, p, 3);
+    ScanPolygonOf<3>(t, p, 3);
     return;
   }
   const RenderVertex v[3] = {*a, *b, *c};
