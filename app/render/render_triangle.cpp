@@ -154,14 +154,13 @@ int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n,
   return 1;
 }
 
-// One edge's start and steps per row.  In perspective z, u and v step
-// divided by the depth: wFrom and wTo are the corners' reciprocal depths
-// (not read in a parallel view).
-__attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
-                   double wFrom, double wTo) {
-  const double r = Reciprocal(to->y - from->y);
-  s->x = from->x;
-  s->dx = (to->x - from->x) * r;
+// One edge's depth, texture and normal starts and steps per row, with r
+// the reciprocal of its row count.  In perspective z, u and v step divided
+// by the depth: wFrom and wTo are the corners' reciprocal depths (not read
+// in a parallel view).
+__attribute__((always_inline)) inline void SetupEdgeSums(const TriangleTarget &t, ScanEdgeState *s,
+                                                         const RenderVertex *from, const RenderVertex *to,
+                                                         double wFrom, double wTo, double r) {
   if (!Perspective(t)) {
     s->z = from->depth;
     s->dz = (to->depth - from->depth) * r;
@@ -179,6 +178,15 @@ __attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t
     s->normal[k] = from->normal[k];
     s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
   }
+}
+
+// One edge's start and steps per row (x and the sums above).
+__attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
+                   double wFrom, double wTo) {
+  const double r = Reciprocal(to->y - from->y);
+  s->x = from->x;
+  s->dx = (to->x - from->x) * r;
+  SetupEdgeSums(t, s, from, to, wFrom, wTo, r);
 }
 
 void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
@@ -376,6 +384,7 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
 // that they hold the same sums as when stepped with every row.
 struct LazyEdge {
   ScanEdgeState s;
+  double r;  // the reciprocal of the edge's row count
   int32_t from, to;
   int32_t pending;  // rows stepped in x only since the sums were last current
   bool made;        // the sums are set up
@@ -469,31 +478,36 @@ void ScanPolygonOf(const TriangleTarget &t, const RenderVertex *const *v, int32_
     const double rr = Reciprocal(v[to]->y - v[from]->y);
     e->s.x = v[from]->x;
     e->s.dx = (v[to]->x - v[from]->x) * rr;
+    e->r = rr;
     e->from = from, e->to = to, e->pending = 0, e->made = false;
   };
   // The edge's sums as StepScanState would have left them at this row (u
   // and v only for a mapped object: nothing else reads them).
   const auto current = [&](LazyEdge *e) {
     if (!e->made) {
-      const double x = e->s.x;
       if (kept) {
         if (!wMade) {
           for (int32_t i = 0; i < n; ++i) wLocal[i] = Reciprocal(v[i]->depth);
           wMade = true;
         }
-        SetupEdgeWith(t, &e->s, v[e->from], v[e->to], wLocal[e->from], wLocal[e->to]);
+        SetupEdgeSums(t, &e->s, v[e->from], v[e->to], wLocal[e->from], wLocal[e->to], e->r);
       } else {
+        const double x = e->s.x;
         SetupEdge(t, &e->s, v[e->from], v[e->to]);
+        e->s.x = x;
       }
-      e->s.x = x;
       e->made = true;
     }
     ScanEdgeState &s = e->s;
-    for (; e->pending > 0; --e->pending) {
+    // Each sum takes its own step once per row missed, in order.
+    const int32_t missed = e->pending;
+    for (int32_t i = 0; i < missed; ++i) {
       s.z += s.dz;
-      if (mapped) s.u += s.du, s.v += s.dv;
       for (int k = 0; k < 3; ++k) s.normal[k] += s.dnormal[k];
     }
+    if (mapped)
+      for (int32_t i = 0; i < missed; ++i) s.u += s.du, s.v += s.dv;
+    e->pending = 0;
   };
   int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
   LazyEdge e1, e2;
