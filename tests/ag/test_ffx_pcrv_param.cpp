@@ -202,6 +202,14 @@ const PcRow kPcRows[] = {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
      }, [] { return BoolBox(-3, -0.3, 0.3, 3, 3, 2.5); }},
+    {"cylinder and a plane along its axis through it", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
+     }, [] { return BoolBox(-3, 0, 0.3, 3, 3, 2.5); }},
+    {"cylinder and a plane along its axis touching it", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
+     }, [] { return BoolBox(-3, -3, 0.3, 3, -0.6, 2.5); }},
     {"cone and a plane across its axis", [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCone(B, T, 1.5), kZ, 25);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_sh_bool.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_xff.h"
 #include "ag/ag_xff_segs.h"
@@ -536,4 +537,96 @@ TEST(XffSetupRecs, CylinderAgainstPlanesRecordsTheExactCrossings) {
       ag_ob_delete_as(&C);
       ag_ob_delete_as(&X);
     }
+}
+
+namespace {
+
+/* A placement of the box of the record test against the cylinder, with
+ * what each boolean of (cylinder, box) must give: volumes worked out from
+ * the disc's segment cut off by the line y = c, 2.2 high. */
+struct CbRow {
+  const char *name;
+  double c;      /* the box's face y = c along the axis */
+  int below;     /* the box lies on y <= c (else y >= c) */
+  int pieces[3]; /* of the union, intersection and difference; 0: empty;
+                    -1: the cylinder itself (a shell equal to it, or
+                    nothing for the caller to settle) */
+  int pinched;   /* the union's two pieces touch along the ruling: a shell,
+                    a failure naming its stage, or nothing (the shells only
+                    touch; the caller settles them) */
+};
+
+const CbRow kCbRows[] = {
+    {"plane inside the radius", -0.3, 0, {1, 1, 1}, 0},
+    {"plane inside the radius, box toward the axis", -0.3, 1, {1, 1, 1}, 0},
+    {"plane through the axis", 0.0, 0, {1, 1, 1}, 0},
+    {"plane at the radius, the box round the cylinder", -kCpR, 0, {1, 1, 2}, 0},
+    {"plane at the radius, the box outside", -kCpR, 1, {2, 0, -1}, 1},
+    {"plane beyond the radius, the box round the cylinder", -0.8, 0, {1, 1, 2}, 0},
+};
+
+/* The part of the disc of radius kCpR about the axis on the box's side of
+ * the line y = c. */
+double CbSegment(double c, int below) {
+  const double r = kCpR, cc = fmax(-r, fmin(r, c));
+  const double above = r * r * acos(cc / r) - cc * sqrt(r * r - cc * cc);
+  return below ? AG_PI * r * r - above : above;
+}
+
+}  // namespace
+
+TEST(XffSetupRecs, CylinderAgainstAxisParallelPlanesGivesExactBooleans) {
+  // What reads the records: the booleans of the cylinder with the box,
+  // each a valid closed shell of the exact volume, nothing where the
+  // result is empty or the cylinder itself, in three of the record test's
+  // turns.
+  const char *ops[3] = {"union", "intersection", "difference"};
+  const double kO3[3] = {0, 0, 0}, kZ3[3] = {0, 0, 1};
+  for (int fi : {0, 2, 4}) {
+    const CpFrame &fr = kCpFrames[fi];
+    for (const CbRow &r : kCbRows) {
+      const double h = kCpZ1 - kCpZ0, w = r.below ? r.c + 3 : 3 - r.c;
+      const double vc = AG_PI * kCpR * kCpR * 6, vb = 6 * w * h, vi = h * CbSegment(r.c, r.below);
+      const double want[3] = {vb + vc - vi, vi, vc - vi};
+      for (int op = 0; op < 3; op++) {
+        SCOPED_TRACE(std::string(r.name) + fr.name + ", " + ops[op]);
+        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+        AG_SHELL *C = BoolCylinder(B, T, kCpR);
+        AG_SHELL *X = r.below ? BoolBox(-3, -3, kCpZ0, 3, r.c, kCpZ1)
+                              : BoolBox(-3, r.c, kCpZ0, 3, 3, kCpZ1);
+        ASSERT_TRUE(C && X);
+        if (fr.seam != 0) ag_rotate(C, kO3, kZ3, fr.seam);
+        if (fr.deg != 0) {
+          ag_rotate(C, kO3, fr.ax, fr.deg);
+          ag_rotate(X, kO3, fr.ax, fr.deg);
+        }
+        int status = 0;
+        AG_SHELL *sh = op == 0   ? ag_sh_bool(C, X, 1e-6, &status)
+                       : op == 1 ? ag_sh_bool_flip2(C, X, 1e-6, &status)
+                                 : ag_sh_bool_flip1(C, X, 1e-6, &status);
+        const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();
+        const int pieces = r.pieces[op];
+        if (status) {
+          printf("%s%s, %s: stage %d, routine %d error %d\n", r.name, fr.name, ops[op], f->stage,
+                 f->routine, f->error);
+          EXPECT_EQ(sh, nullptr);
+          EXPECT_TRUE(op == 0 && r.pinched);
+          EXPECT_GE(f->stage, 1);
+          EXPECT_NE(f->routine, 0);
+        } else if (!sh) {
+          EXPECT_TRUE(pieces <= 0 || (op == 0 && r.pinched));
+        } else {
+          EXPECT_NE(pieces, 0);
+          EXPECT_EQ(BoolCheckShell(sh, 0, pieces < 0 ? 1 : pieces), "");
+          const BoolMeasure m = BoolMeasureShell(sh, 1e-4, -1);
+          const double v = pieces < 0 ? vc : want[op];
+          printf("%s%s, %s: volume %.10g (%.10g)\n", r.name, fr.name, ops[op], m.volume, v);
+          EXPECT_NEAR(m.volume, v, fmax(1e-6 * v, 2 * m.volume_err));
+          ag_ob_delete_as(&sh);
+        }
+        ag_ob_delete_as(&C);
+        ag_ob_delete_as(&X);
+      }
+    }
+  }
 }
