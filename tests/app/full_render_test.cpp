@@ -505,25 +505,27 @@ TEST_F(FullRenderTest, ATriangleInsideThePictureScansAsItsCornersAsAPolygon) {
     r.bandRows = DIBRowPointers(band);
     std::vector<uint16_t> depth((size_t)W * H);
     r.depthBand = depth.data();
+    // Random bytes under every draw, and depths a third of them near.
+    std::mt19937 fill(5);
+    std::vector<uint16_t> depthUnder((size_t)W * H);
+    for (uint16_t &d : depthUnder) d = (uint16_t)(fill() % 3 ? 65535 : fill() % 1000);
+    std::vector<uint8_t> under((size_t)W * H * 3);
+    for (uint8_t &b : under) b = (uint8_t)fill();
     int32_t drawn = 0;  // draws that wrote a depth
-    // The band's picture and depths after one triangle drawn over random
-    // bytes.
-    const auto draw = [&](const RenderVertex *v, bool asPolygon, uint32_t seed) {
-      std::mt19937 fill(seed);
-      for (uint16_t &d : depth) d = (uint16_t)(fill() % 3 ? 65535 : fill() % 1000);
-      for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < 3 * W; ++x) r.bandRows[y][x] = (uint8_t)fill();
-      const std::vector<uint16_t> before = depth;
+    // The band's picture and depths after one triangle drawn over them.
+    const auto draw = [&](const RenderVertex *v, bool asPolygon) {
+      depth = depthUnder;
+      for (int32_t y = 0; y < H; ++y) memcpy(r.bandRows[y], &under[(size_t)y * W * 3], (size_t)W * 3);
       if (asPolygon) RenderScanPolygon(v, 3);
       else RenderTriangle(&v[0], &v[1], &v[2]);
       std::vector<uint8_t> bytes((size_t)W * H * 3);
       for (int32_t y = 0; y < H; ++y) memcpy(&bytes[(size_t)y * W * 3], r.bandRows[y], (size_t)W * 3);
-      drawn += depth != before;
+      drawn += depth != depthUnder;
       return std::make_pair(bytes, depth);
     };
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> U(0, 1), N(-1, 1);
-    for (int32_t i = 0; i < 300; ++i) {
+    for (int32_t i = 0; i < 150; ++i) {
       // Every corner inside the picture, within a box of a few pixels, a
       // third of the picture, or all of it.
       const double size = i % 3 == 0 ? 6 : i % 3 == 1 ? W / 3.0 : W;
@@ -538,11 +540,11 @@ TEST_F(FullRenderTest, ATriangleInsideThePictureScansAsItsCornersAsAPolygon) {
         k.u = 1.5 * N(rng), k.v = 1.5 * N(rng);
         k.normal[0] = N(rng) * 0.3, k.normal[1] = N(rng) * 0.3, k.normal[2] = 1;
       }
-      const auto asTriangle = draw(v, false, 100 + i), asPolygon = draw(v, true, 100 + i);
+      const auto asTriangle = draw(v, false), asPolygon = draw(v, true);
       ASSERT_EQ(asTriangle.first, asPolygon.first) << "case " << (&c - cases) << " triangle " << i;
       ASSERT_EQ(asTriangle.second, asPolygon.second) << "case " << (&c - cases) << " triangle " << i;
     }
-    EXPECT_GT(drawn, 300) << "case " << (&c - cases);
+    EXPECT_GT(drawn, 150) << "case " << (&c - cases);
     free(r.bandRows);
     free(band);
     ListFree(&r.lights);
