@@ -487,18 +487,16 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
   AG_CURVE *own = fin_sub(te->pedge, sg * tn, sg * tm);
   double od[2];
   if (own && ag_crv_domain(own, od) == 0) ag_crv_join_pieces(od[0], own);
-  /* The other face's in the piece's own parameter, else by projecting
-   * the piece onto it. */
+  /* The other face's by projecting the piece onto it (exact on a plane);
+   * where the projection's image leaves the piece at the same parameter
+   * (a fitted projection follows the piece's points, not its parameter),
+   * in the piece's own parameter. */
   AG_FACE *fOther = side == 0 ? pair->fB : pair->fA;
   const double tl = tol > 0 ? tol : kFinDistTol;
   int st = 0;
-  AG_CURVE *oth = own ? fin_led_pcrv(fOther->srf, piece, tl, side == 0 ? n->uvB : n->uvA, &st)
-                      : nullptr;
-  if (own && !oth && !st) {
-    AG_BOUNDARY *bnd = ag_bnd_from_crv_on_face(piece, fOther, tl, tl, &st);
-    oth = fin_join_loop(bnd);
-    if (bnd) ag_db_bnd(&bnd);
-  }
+  AG_BOUNDARY *bnd = own ? ag_bnd_from_crv_on_face(piece, fOther, tl, tl, &st) : nullptr;
+  AG_CURVE *oth = fin_join_loop(bnd);
+  if (bnd) ag_db_bnd(&bnd);
   double xd[2];
   if (!own || !oth || ag_crv_domain(oth, xd) != 0 || xd[0] > pd[0] + kFinParTol ||
       xd[1] < pd[1] - kFinParTol) {
@@ -509,6 +507,14 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
   }
   fin_start_at(own, pd[0]);
   fin_start_at(oth, pd[0]);
+  if (fin_pcrv_tol(fOther->srf, oth, piece, tl) > tl) {
+    st = 0;
+    AG_CURVE *led = fin_led_pcrv(fOther->srf, piece, tl, side == 0 ? n->uvB : n->uvA, &st);
+    if (led) {
+      ag_ob_delete_as(&oth);
+      oth = led;
+    }
+  }
   AG_CURVE *pcA = side == 0 ? own : oth, *pcB = side == 0 ? oth : own;
   ag_ob_start_pt(pcA, n->uvA);
   ag_ob_end_pt(pcA, m->uvA);
