@@ -55,11 +55,14 @@ int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status);
  * clipping leaves out, are kept: along a seam of the face (an edge whose
  * twin bounds the same face) once, although the tracer gives them on both
  * sides of the seam; along any other edge as well.  Plane sections keep
- * none of them: they take those edges as in-plane edges.  Inside a shell
- * walked by ag_ob_level_crvs a stretch along an edge shared with another
- * face of it is kept by one face: this one where the faces meet at a
- * crease (there only this face's function vanishes), else the one whose
- * trimmed edge holds the 3D curve.  0;
+ * none of them: they take those edges as in-plane edges.  A stretch along
+ * an edge shared with another face (a twin on it) is kept by one of the
+ * two, the same one whether the faces are walked through their shell or
+ * one by one: this face when the other's level function does not vanish
+ * along the stretch, else the face whose trimmed edge holds the 3D curve
+ * (the lower trimmed-edge address when both or neither do).  Stretches
+ * shorter than the tolerance times 32 are kept only when they span two
+ * of the 33 samples of their left-out part.  0;
  * -1 bad arguments or no memory; AG_LEVEL_CANCELLED on a cancel (nothing
  * appended). */
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);
