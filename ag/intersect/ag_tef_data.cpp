@@ -36,6 +36,32 @@ static int tefd_at_end(AG_TEDGE *te, double t, double tol) {
 /* The key under which te's crossings are filed and found. */
 static AG_TEDGE *tefd_key(AG_TEDGE *te) { return te->twin && !te->edge ? te->twin : te; }
 
+/* The records of an edgeless tedge, found along its twin's edge, are
+ * filed under the twin: their halves exchanged, so that uvA, tA and each
+ * point's tanA are the key's own face's (as for the key's own records)
+ * and uvB, tB, tanB the face of the tedge that was intersected. */
+static void tefd_to_key_sides(AG_TEFXD *ring) {
+  AG_TEFXD *x = ring;
+  if (x) do {
+      for (int i = 0; i < 2; i++) {
+        const double u = x->uvA[i];
+        x->uvA[i] = x->uvB[i];
+        x->uvB[i] = u;
+      }
+      const double t = x->tA;
+      x->tA = x->tB;
+      x->tB = t;
+      AG_TEFXD_PT *p = x->pts;
+      if (p) do {
+          const int c = p->tanA;
+          p->tanA = p->tanB;
+          p->tanB = c;
+          p = p->next;
+        } while (p && p != x->pts);
+      x = x->next;
+    } while (x && x != ring);
+}
+
 static AG_FACE *tefd_first_face(AG_OB *ob) {
   return ag_type(ob) == AG_ID_FACE ? static_cast<AG_FACE *>(ob)
                                    : static_cast<AG_SHELL *>(ob)->f;
@@ -234,6 +260,7 @@ void ag_tef_get_data(AG_OB *A, AG_OB *B, double tol, double aux, int twin, AG_TE
               ag_db_tefxd_ring(&ring);
               return;
             }
+            if (ring && !te->edge && ag_tef_edge_of(twin, te)) tefd_to_key_sides(ring);
             if (ring) ag_tef_merge_recs(tefd_key(te), &ring, list, status);
             if (*status) return;
           }

@@ -1023,6 +1023,11 @@ static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_to
   return r;
 }
 
+/* A fan's reference point lying within this part of its knot cell's
+ * width beside an interior knot line is given up for a point of the loop
+ * with more room. */
+static const double kMassFanRoom = 0.125;
+
 /* 1 when the span [t0, t1] of the fan's curve runs on a line through the
  * reference point to rounding, so that its fan has no area: (P - R) x L,
  * a polynomial of the span's degree (times its weight) with L the
@@ -1054,6 +1059,66 @@ static int mass_fan_flat(MASS_FN *d, double t0, double t1) {
   return 1;
 }
 
+/* How far the point x lies from the surface's interior knot lines, in
+ * parts of its knot cell's width: the smaller over both parameters, a
+ * point on a line (to rounding) counting as far; 1 without lines. */
+static double mass_fan_ref_room(const MASS_FN &d, const double *dom, const double *x) {
+  double room = 1.0;
+  for (int dir = 0; dir < 2; dir++) {
+    const double *k = dir ? d.kv : d.ku;
+    const int n = dir ? d.nkv : d.nku;
+    if (n == 0) continue;
+    const double *hi = std::upper_bound(k, k + n, x[dir]);
+    const double below = hi > k ? hi[-1] : dom[dir], above = hi < k + n ? *hi : dom[dir + 2];
+    const double w = above - below;
+    if (!(w > 0.0)) continue;
+    double gap = HUGE_VAL;
+    if (hi > k) gap = x[dir] - below;
+    if (hi < k + n) gap = fmin(gap, above - x[dir]);
+    if (gap <= 16.0 * ag_mach_eps * (fabs(x[dir]) + w)) continue;
+    room = fmin(room, gap / w);
+  }
+  return room;
+}
+
+/* The fan's reference point: the loop's start, unless it lies just beside
+ * a knot line; then the span end of the loop's curves lying farthest from
+ * the lines.  Any point of the domain serves (the fan's signed pieces sum
+ * to the loop's integral whatever it is), but from one just beside a knot
+ * line every ray crossing the line is cut into a sliver and a rest whose
+ * widths vary along the curve as 1 / (P - R): where the curve comes near
+ * the line's height the sliver's integrand piles up at the part's end and
+ * no rule on an even grid settles it.  A point of the loop itself keeps
+ * the fans of its neighbouring spans without area. */
+static void mass_fan_ref_pick(MASS_FN &d, AG_BOUNDARY *bnd) {
+  double dom[4];
+  if (ag_srf_domain(d.srf, dom) != 0) return;
+  double best = mass_fan_ref_room(d, dom, d.R);
+  if (best >= kMassFanRoom) return;
+  AG_TEDGE *te0 = bnd->te0, *te = te0;
+  do {
+    AG_CURVE *pc = te->pedge;
+    AG_SPLINE *bs = pc ? pc->bs0 : nullptr;
+    for (int i = 0; pc && i < pc->nbs && bs; i++, bs = bs->next) {
+      if (bs->dim != 2) return;
+      for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden && nd->next; nd = nd->next) {
+        if (nd->t == nd->next->t) continue;
+        double P[3], D[3];
+        bs->node = nd;
+        if (ag_eval_bs_d1(*nd->t, bs, P, D) < 0) return;
+        const double room = mass_fan_ref_room(d, dom, P);
+        if (room > best) {
+          best = room;
+          d.R[0] = P[0];
+          d.R[1] = P[1];
+          if (best >= kMassFanRoom) return;
+        }
+      }
+    }
+    te = te->next;
+  } while (te && te != te0);
+}
+
 /* The loop as a fan from its reference point: one integral over each
  * non-empty span of each piece of each parameter curve. */
 static int mass_fan_walk(const MASS_JOB *job, AG_BOUNDARY *bnd, MASS_FN &d, const double *tol,
@@ -1072,6 +1137,7 @@ static int mass_fan_walk(const MASS_JOB *job, AG_BOUNDARY *bnd, MASS_FN &d, cons
       d.R[1] /= w;
     }
   }
+  mass_fan_ref_pick(d, bnd);
   int status = 0;
   MASS_ACC acc;
   AG_TEDGE *te = te0;

@@ -971,13 +971,9 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
   // failure naming its stage, routine and entity.  Volumes measured
   // coarsely (the area measure of trimmed sphere pieces is slow).
   const double pi = M_PI;
-  // The sphere's large pieces beside a pole 7e-4 or 7e-3 off the box's
-  // edge (0.01 and 0.1 about y) take the volume measure seconds each under
-  // the sanitizers: those turns run the intersection only.
   for (const SbTurn &t : kSbTurns)
     for (int order = 0; order < 2; order++)
       for (int op = 0; op < 3; op++) {
-        if (t.axis == 1 && (t.deg == 0.01 || t.deg == 0.1) && op != 1) continue;
         const std::string name = SbTurnName(t);
         SCOPED_TRACE(name + (order ? ", box first, " : ", sphere first, ") + kOps[op]);
         const double want = op == 0   ? 1000 + 224 * pi / 3
