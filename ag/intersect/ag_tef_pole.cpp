@@ -132,7 +132,10 @@ void ag_tef_pole(int side, const double *pole, AG_TEDGE *te, AG_FACE *face, doub
         sd[1] *= 2;
       }
       const int tan[2] = {0, 0};
-      const bool inside = cls >= 3;
+      // Beyond the tolerance inside (2), or inside by the ray test (3):
+      // the pole meets the face at an interior point, whatever boundary
+      // lies nearest.
+      const bool inside = cls >= 2;
       AG_TEFXD_PT *p = ag_bld_tefxd_pt(nullptr, face, uv, tan, sd, inside ? nullptr : bte,
                                        inside ? 1e11 : bt);
       AG_TEFXD *x = p ? ag_bld_te_bnd_x(out, 0, pole, uvr, c, c, 1e11, 0, p) : nullptr;

@@ -152,7 +152,9 @@ AG_CURVE *ag_sph_circ_arcs(const double *centre, const double *axis, double r,
   cut.push_back(total);
   AG_SPLINE *circ = nullptr;
   for (size_t i = 0; i + 1 < cut.size(); i++) {
-    AG_SPLINE *arc = ag_bs_arc(centre, axis, r, x, cut[i], cut[i + 1], 3);
+    // The arc's start direction is given by a point (start), not by the
+    // unit direction x: off the origin the two differ.
+    AG_SPLINE *arc = ag_bs_arc(centre, axis, r, start, cut[i], cut[i + 1], 3);
     if (!arc || (circ && ag_bs_join(circ, &arc) < 0)) {
       ag_ob_delete_as(&arc);
       ag_ob_delete_as(&circ);

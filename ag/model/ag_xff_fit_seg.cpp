@@ -88,11 +88,63 @@ int xff_fit_mid_led(int depth, int max_depth, void *rec, int ncrv, const int *di
   return rc;
 }
 
+/* How far the polynomial spline bs lies from the straight line through
+ * its end points run at a uniform speed over its domain, at the same
+ * parameter: the largest distance of a control point from the line's
+ * point at that control point's Greville abscissa (the line has linear
+ * precision, so this bounds the gap at every parameter).  Negative for a
+ * rational spline, a missing node or an empty domain. */
+double xff_param_line_gap(const AG_SPLINE *bs) {
+  if (!bs || bs->rat || bs->m < 1 || bs->dim > AG_EXT_MAX_NODE || !bs->node0 || !bs->noden)
+    return -1.0;
+  const int m = bs->m, d = bs->dim, nctl = bs->m + bs->n;
+  const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+  if (!(t1 > t0)) return -1.0;
+  /* The knot of the first control point's Greville sum: m - 1 nodes
+   * before node0. */
+  const AG_CNODE *k0 = bs->node0;
+  for (int i = 0; i < m - 1; i++) {
+    if (!k0->prev) return -1.0;
+    k0 = k0->prev;
+  }
+  const AG_CNODE *last = bs->node0;
+  for (int i = 1; i < nctl; i++) {
+    if (!last->next) return -1.0;
+    last = last->next;
+  }
+  const double *A = bs->node0->Pw, *B = last->Pw;
+  if (!A || !B) return -1.0;
+  double worst = 0.0;
+  const AG_CNODE *nd = bs->node0;
+  for (int i = 0; i < nctl; i++, nd = nd->next, k0 = k0->next) {
+    if (!nd || !nd->Pw || !k0) return -1.0;
+    double g = 0.0;
+    const AG_CNODE *k = k0;
+    for (int j = 0; j < m; j++, k = k->next) {
+      if (!k) return -1.0;
+      g += *k->t;
+    }
+    const double w = (g / m - t0) / (t1 - t0);
+    double e2 = 0.0;
+    for (int c = 0; c < d; c++) {
+      const double q = nd->Pw[c] - (A[c] + w * (B[c] - A[c]));
+      e2 += q * q;
+    }
+    worst = fmax(worst, sqrt(e2));
+  }
+  return worst;
+}
+
 /* bs replaced by the straight spline between its end control points over
- * its own domain when it is of degree above 1 and within tol of its
- * chord. */
+ * its own domain when it is of degree above 1 and that line at the same
+ * parameter within tol: the three curves of a segment share one
+ * parameter, so a curve straight in shape but run at an uneven speed
+ * (a parameter line of a surface crossed along the 3D curve's arc
+ * length) keeps its own parameterisation. */
 void xff_straighten(AG_SPLINE **bs, double tol) {
-  if (!*bs || (*bs)->m <= 1 || (*bs)->rat || ag_bs_near_line(*bs, tol) != 1) return;
+  if (!*bs || (*bs)->m <= 1) return;
+  const double gap = xff_param_line_gap(*bs);
+  if (gap < 0.0 || gap > tol) return;
   double d[2];
   if (ag_bs_domain(*bs, d) < 0) return;
   AG_CNODE *last = (*bs)->node0;
@@ -319,7 +371,9 @@ int ag_xff_fit_seg(const double *P0, const double *T0, const double *P1, const d
   double *errs[3] = {errC, errA, errB};
   for (int k = 0; k < 3; k++) *errs[k] = xff_achieved(f.d2[k], tol, failed);
   if (result == 0) {
-    xff_straighten(&bs[0], 0.5 * (tol < *errC ? tol : *errC));
+    /* An exact curve (achieved tolerance 0) stays exact. */
+    const double straight = *errC > 0.0 ? AG_XFF_FIT_STRAIGHT_FRAC * fmin(tol, *errC) : ag_mach_eps;
+    xff_straighten(&bs[0], straight);
     xff_straighten(&bs[1], 2.0 * ag_zero_10);
     xff_straighten(&bs[2], 2.0 * ag_zero_10);
   }

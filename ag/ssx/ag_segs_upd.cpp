@@ -235,26 +235,45 @@ int seg_end_uv(const AG_TEDL_CHAIN *c, int end, double *uv) {
  * face's loops, in ring order (the previous / next that carry an edge),
  * when a loop has a vertex at uv; else both null.  This serves ends whose
  * end tedge the segment nodes did not give: the tedges there were split
- * at the ends' vertex, so a loop has a vertex at the ends' point. */
+ * at the ends' vertex, so a loop has a vertex at the ends' point.  The
+ * vertex is the one at uv itself, or else the one nearest uv in the
+ * parameter plane among those within the distance tolerance of uv's
+ * point in space: crossings found apart by less than the tolerance (a
+ * seam passing a box edge by 3e-9) are one vertex, whose parameters on
+ * the new tedge and on the split old one may differ by more than the
+ * parameter tolerance. */
 void seg_bnd_pair_at_uv(AG_FACE *face, const double *uv, AG_TEDGE **a, AG_TEDGE **b) {
   *a = *b = nullptr;
   if (!face) return;
-  ag_ring_each(face->ob, [&](AG_BOUNDARY *bnd) {
-    const int n = ag_ring_count(bnd->te0);
-    return ag_ring_each(bnd->te0, [&](AG_TEDGE *te) {
-      double q[2];
-      if (!te->pedge) return 0;
-      ag_crv_end_pt(te->pedge, 1, q);
-      if (fabs(q[0] - uv[0]) > kSegParTol || fabs(q[1] - uv[1]) > kSegParTol) return 0;
-      AG_TEDGE *x = te, *y = te->next;
-      for (int k = 0; x && !ag_te_edge(x) && k < n; k++) x = x->prev;
-      for (int k = 0; y && !ag_te_edge(y) && k < n; k++) y = y->next;
-      if (!x || !y || !ag_te_edge(x) || !ag_te_edge(y)) return 0;
-      *a = x;
-      *b = y;
-      return 1;
+  double P[3];
+  const int have_P = face->srf && ag_eval_srf_pt(uv[0], uv[1], face->srf, P) >= 0;
+  double best = HUGE_VAL;
+  for (int exact = 1; exact >= 0 && !*a; exact--) {
+    if (!exact && !have_P) break;
+    ag_ring_each(face->ob, [&](AG_BOUNDARY *bnd) {
+      const int n = ag_ring_count(bnd->te0);
+      return ag_ring_each(bnd->te0, [&](AG_TEDGE *te) {
+        double q[2], Q[3];
+        if (!te->pedge) return 0;
+        ag_crv_end_pt(te->pedge, 1, q);
+        const double du = fabs(q[0] - uv[0]), dv = fabs(q[1] - uv[1]);
+        if (exact) {
+          if (du > kSegParTol || dv > kSegParTol) return 0;
+        } else if (du + dv >= best || ag_eval_srf_pt(q[0], q[1], face->srf, Q) < 0 ||
+                   ag_v_dist(P, Q, 3) > AG_XSS_TOL) {
+          return 0;
+        }
+        AG_TEDGE *x = te, *y = te->next;
+        for (int k = 0; x && !ag_te_edge(x) && k < n; k++) x = x->prev;
+        for (int k = 0; y && !ag_te_edge(y) && k < n; k++) y = y->next;
+        if (!x || !y || !ag_te_edge(x) || !ag_te_edge(y)) return 0;
+        *a = x;
+        *b = y;
+        best = du + dv;
+        return exact;
+      });
     });
-  });
+  }
 }
 
 /* The seam code of the parameter point uv on srf: 1 on a u seam, 2 on a

@@ -3,9 +3,11 @@
  * faces, and the chaining of a face's entries end to start at vertex ids
  * that lie on no existing tedge.  The face-pair loop itself is
  * ag_te_newseg (ag_te_newseg_loop.cpp). */
+#include <math.h>
 #include <stdint.h>
 
 #include "ag/ag.h"
+#include "ag/ag_ffx.h"
 #include "ag/ag_sh_segs.h"
 #include "ag_o_topo.h"
 
@@ -17,9 +19,33 @@ void nsg_detach(AG_TEDL *e) {
   if (e->te) e->te->next = e->te->prev = nullptr;
 }
 
-/* Whether a's end meets b's start: equal ids, neither end on a tedge. */
-int nsg_joins(const AG_TEDL *a, const AG_TEDL *b) {
-  return a->V_id1 == b->V_id0 && !a->ote1 && !b->ote0;
+/* 1 when the parameter points of a's end and b's start on face lie on
+ * opposite sides of a seam of srf (half a period or more apart in a
+ * closed coordinate, neither at a pole): one vertex id there names a
+ * point on the seam, where a chain does not run across from one side to
+ * the other (each side's ends are joined at the seam later). */
+int nsg_across_seam(const AG_TEDL *a, const AG_TEDL *b, AG_FACE *face) {
+  if (!a->te || !b->te || !a->te->pedge || !b->te->pedge || !face) return 0;
+  AG_SURFACE *srf = face->srf;
+  double d[4];
+  if (!srf || (srf->formu < 1 && srf->formv < 1) || ag_srf_domain(srf, d) != 0) return 0;
+  double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
+  ag_crv_end_pt(a->te->pedge, 1, p);
+  ag_crv_end_pt(b->te->pedge, 0, q);
+  // At a pole every point of the collapsed side is the vertex: a chain
+  // runs on along it, whatever the longitudes.
+  int flags[4];
+  if (ag_ffx_pole_sides_near(srf, p, flags) || ag_ffx_pole_sides_near(srf, q, flags)) return 0;
+  for (int k = 0; k < 2; k++)
+    if ((k ? srf->formv : srf->formu) > 0 && fabs(p[k] - q[k]) >= 0.5 * (d[k + 2] - d[k]))
+      return 1;
+  return 0;
+}
+
+/* Whether a's end meets b's start on face: equal ids, neither end on a
+ * tedge, not across a seam. */
+int nsg_joins(const AG_TEDL *a, const AG_TEDL *b, AG_FACE *face) {
+  return a->V_id1 == b->V_id0 && !a->ote1 && !b->ote0 && !nsg_across_seam(a, b, face);
 }
 
 /* Links a -> b, entries and tedges. */
@@ -200,8 +226,8 @@ int ag_tedl_chain_insert(int start_ok, int end_ok, AG_TEDL *e, AG_FACE_TEDLS *no
   AG_TEDL_CHAIN *c0 = nullptr, *c1 = nullptr;
   for (AG_TEDL_CHAIN *c = node->chains; c; c = c->next) {
     if (nsg_chain_closed(c)) continue;
-    if (start_ok && !c0 && c->last && nsg_joins(c->last, e)) c0 = c;
-    if (end_ok && !c1 && c->first && nsg_joins(e, c->first)) c1 = c;
+    if (start_ok && !c0 && c->last && nsg_joins(c->last, e, node->face)) c0 = c;
+    if (end_ok && !c1 && c->first && nsg_joins(e, c->first, node->face)) c1 = c;
   }
   if (!c0 && !c1) {
     AG_TEDL_CHAIN *c = ag_bld_tedl_chain(nullptr, nsg_chain_tail(node->chains), e, e);

@@ -758,6 +758,11 @@ void segs_record(SegsRun &run, int side, AG_TEDGE *te, AG_TEFXD *r) {
         ag_tef_seg_edge_vtx_b(te, r, run.own, run.other, run.counter, run.holder, run.both,
                               &status);
     } else if (AG_TEFXD *r2 = ag_tef_edge_rec(te, r, run.other)) {
+      // Served from A's record; where A's record did not find this one
+      // (its parameter on this tedge a little off: two edges passing
+      // within the tolerance) A served it alone, and this record takes
+      // its vertex id, so that both tedges are split at the one vertex.
+      if (side == 1 && r->vid == 0 && r2->vid != 0) r->vid = r2->vid;
       if (side == 0) {
         kase = AG_XFF_CASE_EDGE_EDGE;
         // The other face's own tedge at the point, not the twin holding

@@ -908,18 +908,6 @@ std::string SbTurnName(const SbTurn &t) {
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
   static const std::map<std::string, std::string> known = {
-      {"turned 0.001 about z/z", "as 0.01 about z (pole 7e-5 off the box's edge)"},
-      {"turned 0.01 about z/z",
-       "pole 7e-4 off the box's edge: the closed form declines, the general method's "
-       "steps fail (status 4)"},
-      {"turned 0.001 about z/*", "as its face z = 0 (stage 2, 6189/7)"},
-      {"turned 0.01 about z/*", "as its face z = 0 (stage 2, 6189/7)"},
-      {"turned 1e-07 about y/union",
-       "pole within the tolerance of the box's edge: box first, the face split fails "
-       "(stage 7, 6125/2)"},
-      {"turned 1e-07 about y/difference",
-       "pole within the tolerance of the box's edge: sphere first, the face split "
-       "fails (stage 7, 6125/2)"},
       {"moved (1e-07, 0, 0)/*",
        "centre off the corner within the tolerance: face pairs right; on the face "
        "y = 0 the crossing at (0, 0, 4) is both the end of the seam's piece in the "

@@ -183,13 +183,7 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
   // boundary tedges, every new tedge on its surface.  Rows whose face/face
   // curves are not right yet are recorded by name (what they give is
   // printed) and must still fail by name or stay off the list.
-  const std::set<std::string> known = {
-      // Fitted curves of the general method: each new tedge's 3D curve
-      // and p-curve pass through the same points (the tedge check's
-      // closest-point test holds) but reach them at parameters apart (the
-      // coaxial cone and cylinder have no closed form).
-      "cone in cylinder", "freeform cut", "freeform crossing",
-  };
+  const std::set<std::string> known = {};
   for (const BoolCase &c : BoolCases()) {
     const bool is_known = known.count(c.name) != 0;
     AG_SHELL *A = c.build_a(), *B = c.build_b();

@@ -11,6 +11,8 @@
 
 #include "ag/ag.h"
 #include "ag/ag_sh_segs.h"
+#include "bool_fixtures.h"
+#include "topo_fixtures.h"
 
 namespace {
 
@@ -209,4 +211,52 @@ TEST(FaceTedls, ListsFreeTheirTedgesOnlyWhenAsked) {
   EXPECT_EQ(c->prev, a);
   ag_db_tedl_chain(&a, 1);
   ag_db_tedl_chain(&c, 1);
+}
+
+TEST(FaceTedls, EndsOnOppositeSidesOfASeamAreNotJoined) {
+  // On the sphere face (closed in u, poles at both v ends) an entry ending
+  // at id 2 and one starting there are joined when their parameter curves
+  // meet: on one side of the seam, or anywhere along a pole line (every
+  // longitude there is the one point).  Ending on the seam's u_min side
+  // and starting on its u_max side, one id names the seam point from both
+  // sides: no chain runs across, each side is served at the seam later
+  // (a chain joined across passed a box edge 7e-9 beside the seam and
+  // could not split the face).
+  const double o[3] = {0, 0, 0};
+  AG_SHELL *S = BoolSphere(o, 4.0);
+  ASSERT_NE(S, nullptr);
+  AG_FACE *face = S->f;
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(face->srf, d), 0);
+  const double um = 0.5 * (d[0] + d[2]), vm = 0.5 * (d[1] + d[3]);
+  struct Case {
+    const char *name;
+    double a_end[2], b_start[2];
+    int chains;
+  } cases[] = {
+      {"one side", {d[0], vm}, {d[0], vm}, 1},
+      {"inside", {um, vm}, {um, vm}, 1},
+      {"across the seam", {d[0], vm}, {d[2], vm}, 2},
+      {"along the pole line", {d[0], d[3]}, {um, d[3]}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double a0[2] = {0.5 * (d[0] + um), 0.5 * (d[1] + vm)};
+    const double b1[2] = {0.5 * (um + d[2]), 0.5 * (d[1] + vm)};
+    AG_TEDGE *ta = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0.0, 0, -1, 1,
+                             LineCurve({a0[0], a0[1]}, {c.a_end[0], c.a_end[1]}, 0, 1), 0.0,
+                             nullptr);
+    AG_TEDGE *tb = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0.0, 0, -1, 1,
+                             LineCurve({c.b_start[0], c.b_start[1]}, {b1[0], b1[1]}, 0, 1), 0.0,
+                             nullptr);
+    AG_TEDL *ring = ag_bld_tedl(nullptr, nullptr, 1, 2, ta, 0, 0, 0, 0);
+    ag_bld_tedl(ring, nullptr, 2, 3, tb, 0, 0, 0, 0);
+    AG_FACE_TEDLS *list = nullptr;
+    AG_FACE_TEDLS *node = ag_face_tedls_node(face, &list);
+    ASSERT_EQ(ag_face_tedls_add(&ring, node), 0);
+    ASSERT_EQ(ag_face_tedls_chain(list), 0);
+    EXPECT_EQ(ChainCount(list), c.chains);
+    ag_db_ffseg_list(&list, 1);
+  }
+  ag_ob_delete_as(&S);
 }

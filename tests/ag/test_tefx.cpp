@@ -1038,6 +1038,32 @@ TEST(TefPole, MissedPoleOrPoleOutsideTheLoopsGiveNothing) {
   }
 }
 
+// A pole inside the face beyond the tolerance is an interior crossing
+// even with a boundary near (the ray test then does not decide): its
+// records name no boundary tedge, as for a pole far inside.  The pole
+// (1, 0, 0) lies at (0.5, 0.5) of the patch, 4 * 1.25e-4 = 5e-4 inside
+// the loop's corner (hi, hi), or well inside.
+TEST(TefPole, PoleNearTheLoopButBeyondTheToleranceIsInside) {
+  PoleSphere ps;
+  ASSERT_NE(ps.te, nullptr);
+  for (double hi : {0.500125, 0.9}) {
+    FacePtr f(SubQuadFace({-1, -2, 0}, {3, -2, 0}, {-1, 2, 0}, 0.3, hi));
+    AG_TEFXD *ring = nullptr;
+    int flag = 0, st = 0;
+    ag_x_te_fac(ps.te, f.get(), 1e-6, &ring, &flag, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(flag, 0);
+    ASSERT_EQ(ag_tefxd_count(ring), 2) << hi;
+    AG_TEFXD *x = ring;
+    do {
+      EXPECT_LT(ag_v_dist(x->P, ps.pole, 3), 1e-9);
+      EXPECT_EQ(x->pts->bte, nullptr) << hi;
+      x = x->next;
+    } while (x != ring);
+    ag_db_tefxd_ring(&ring);
+  }
+}
+
 TEST(TefPole, MalformedPolePedgeIsReported) {
   FacePtr plane(QuadFace({-1, 0, -1.5}, {-1, 0, 2.5}, {3.5, 0, -1.5}));
   for (int kind = 0; kind < 2; kind++) {

@@ -544,6 +544,64 @@ TEST(XssCircles, SpherePlaneThroughCentreBothOrders) {
   }
 }
 
+// The circle pieces of a sphere pair start at the given point and turn
+// about the axis by the given angle, wherever the circle's centre lies
+// (a centre off the origin across the axis turned the pieces: the start
+// direction was read as a point); a crossing of the list breaks them.
+TEST(XssCircles, CircleArcsStartAtTheirPointWhereverTheCentreLies) {
+  const double s2 = sqrt(0.5);
+  struct Case {
+    double K[3], axis[3], r, a0, total;
+  } cases[] = {{{0, 0, 0}, {0, 0, 1}, 2, 0.3, 1.5},
+               {{1, 2, 3}, {0, 0, 1}, 2, 0.7, M_PI / 2},
+               {{0, 1e-7, 0}, {-1, 0, 0}, 4, 0.0, M_PI / 2 + 1.25e-8},
+               {{5, -4, 2}, {s2, s2, 0}, 0.5, 2.0, 4.0}};
+  for (const Case &c : cases)
+    for (int cut = 0; cut < 2; cut++) {
+      SCOPED_TRACE(testing::Message() << "centre " << c.K[0] << " " << c.K[1] << " " << c.K[2]
+                                      << (cut ? ", one crossing" : ""));
+      double u[3], X[3], Y[3];
+      ag_v_frame(c.axis, u, X, Y);  // X, Y across the axis
+      auto at = [&](double a, double *P) {
+        for (int k = 0; k < 3; k++) P[k] = c.K[k] + c.r * (cos(a) * X[k] + sin(a) * Y[k]);
+      };
+      double S[3], C[4] = {0, 0, 0, 0};
+      at(c.a0, S);
+      at(c.a0 + 0.4 * c.total, C);
+      AG_CP_LIST *list = ag_bld_cpl(nullptr, nullptr, 0, 4);
+      ASSERT_NE(list, nullptr);
+      if (cut) {
+        ASSERT_EQ(ag_cpl_add(list, C, 4), 0);
+      }
+      AG_CURVE *crv = ag_sph_circ_arcs(c.K, c.axis, c.r, S, c.total, list);
+      ASSERT_NE(crv, nullptr);
+      double d[2];
+      ASSERT_EQ(ag_crv_domain(crv, d), 0);
+      for (int i = 0; i <= 16; i++) {
+        double P[3], W[3];
+        ag_eval_crv_pt(d[0] + (d[1] - d[0]) * i / 16, crv, P);
+        if (i == 0 || i == 16) {
+          at(i ? c.a0 + c.total : c.a0, W);
+          EXPECT_LT(ag_v_dist(P, W, 3), 1e-12) << i;
+        }
+        double v[3];
+        ag_v_sub(P, c.K, v, 3);
+        EXPECT_NEAR(ag_v_dot(v, c.axis, 3), 0.0, 1e-12);
+        EXPECT_NEAR(ag_v_len(v, 3), c.r, 1e-12);
+      }
+      // The crossing is a knot of the pieces (a break between arcs).
+      int at_knot = 0;
+      for (AG_CNODE *nd = crv->bs0->node0; nd; nd = nd == crv->bs0->noden ? nullptr : nd->next) {
+        double P[3];
+        ag_eval_crv_pt(*nd->t, crv->bs0, P);
+        at_knot += ag_v_dist(P, C, 3) < 1e-12;
+      }
+      EXPECT_EQ(at_knot > 0, cut == 1);
+      ag_ob_delete_as(&crv);
+      ag_db_cpl(&list);
+    }
+}
+
 TEST(XssCircles, HalfSphereGivesOneOpenArcAndTangentPlaneAPoint) {
   Pair p(HalfSphereSpec(1), Square(-2, 2, -2, 2, 0.5));
   ASSERT_TRUE(p.xh);

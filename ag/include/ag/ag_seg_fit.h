@@ -152,6 +152,14 @@ struct AG_XFF_FIT_DATA {
  * true node, not only its part across the intersection: near a tangency
  * the intersection's direction from the normals is not to be trusted. */
 #define AG_XFF_FIT_ACROSS_MIN_SIN 0.05
+/* A fitted 3D curve becomes a degree-1 line where it is the straight line
+ * between its ends run at a uniform speed, at the same parameter, within
+ * this fraction of its achieved tolerance (a parameter curve within twice
+ * the parametric tolerance): the three curves share one parameter, so a
+ * curve straight in shape but run unevenly keeps its cubics.  The
+ * fraction is small enough that the replacement stays inside the margin
+ * of the achieved tolerance, which is twice the largest deviation seen. */
+#define AG_XFF_FIT_STRAIGHT_FRAC 1e-3
 /* Deviations of a straight stand-in (no middle point found): squared. */
 #define AG_XFF_FIT_NO_MID_D2 1e200
 
@@ -227,8 +235,8 @@ AG_SPLINE *ag_bld_line_param(const double *P0, const double *P1, int n);
  * tolerances below one distance tolerance; after a failure (result 1 or
  * 2) it is (tol + that) x 10 (about 2e101 for result 2), or (tol + 1) x
  * 1000 with nothing recorded, so that no failed fit reads as within
- * tolerance.  Curves that come out straight within the tolerances are
- * made degree-1 lines.
+ * tolerance.  Curves that come out straight at the same parameter
+ * (AG_XFF_FIT_STRAIGHT_FRAC) are made degree-1 lines.
  * @return 0 fitted;
  * @return 1 the subdivision failed (whatever it built is returned, the
  *           caller deletes it; the curves may be null), also for a
