@@ -260,6 +260,12 @@ const int kLvHiddenProbes = 512;
 const double kLvStretchMin = 32.0;
 /* Points of a stretch at which the other face's level function is tried. */
 const int kLvVanishSamples = 3;
+/* Edges one stretch is followed across, from vertex to vertex, where the
+ * curve runs on along the next edge of the loop (edges on one line). */
+const int kLvBeyondEdges = 8;
+/* Stretches of one curve remembered, so that one found twice (by a run
+ * of samples and from a lone sample or past a vertex) is kept once. */
+const int kLvTakenRoom = 64;
 
 /* The distance from X to the 3D curve of te (its own or its twin's), or
  * cap when that is not nearer (its box first). */
@@ -345,8 +351,15 @@ bool lv_seam_seen(LvSeamSeen *seen, const double *A, const double *B, double tol
   return false;
 }
 
-/* One face's run: its level function, the seam stretches kept so far, and
- * the probes left for the current left-out part. */
+/* A stretch of the current curve found along te, over [s, e]. */
+struct LvTaken {
+  AG_TEDGE *te;
+  double s, e;
+};
+
+/* One face's run: its level function, the seam stretches kept so far,
+ * the probes left for the current left-out part, and the stretches found
+ * on the current curve. */
 struct LvRun {
   AG_FACE *face;
   AG_ZERO_FN fn;
@@ -354,6 +367,8 @@ struct LvRun {
   double tol;
   LvSeamSeen seen;
   int probes;
+  LvTaken taken[kLvTakenRoom];
+  int ntaken;
 };
 
 /* The first-order distance *dist from S(uv) to the zero set of the level
@@ -429,24 +444,42 @@ void lv_add_stretch(const LvPair &c, double a, double b, double tol, AG_TEDL **r
   ag_ring_splice(ring, &n);
 }
 
+/* The part of [s, e] along te not found before on this curve, appended
+ * to *ring when it is the face's to keep; the rest of it from k on. */
+void lv_take_new(LvRun *run, const LvPair &c, AG_TEDGE *te, double s, double e, int k,
+                 AG_TEDL **ring) {
+  const double ptol = (c.d[1] - c.d[0]) * kLvParamGap;
+  for (; k < run->ntaken; k++) {
+    const LvTaken &w = run->taken[k];
+    if (w.te != te || w.e <= s || w.s >= e) continue;
+    if (w.s - s > ptol) lv_take_new(run, c, te, s, w.s, k + 1, ring);
+    s = w.e;
+    if (!(e - s > ptol)) return;
+  }
+  if (run->ntaken < kLvTakenRoom) run->taken[run->ntaken++] = {te, s, e};
+  if (lv_keep_along(run, te, c, s, e)) lv_add_stretch(c, s, e, run->tol, ring);
+}
+
 /* The stretch of c over [s, e] along te, appended to *ring when it is the
- * face's to keep: over two samples or more (long) always, else when it is
- * kLvStretchMin tolerances long. */
-void lv_take(LvRun *run, const LvPair &c, AG_TEDGE *te, double s, double e, bool long_,
+ * face's to keep and was not found before: over two samples or more
+ * (long) always, else when it is kLvStretchMin tolerances long.  false
+ * when it is too short to be a stretch at all. */
+bool lv_take(LvRun *run, const LvPair &c, AG_TEDGE *te, double s, double e, bool long_,
              AG_TEDL **ring) {
-  if (!(e > s)) return;
+  if (!(e > s)) return false;
   if (!long_) {
     double len = 0, X0[3], X[3];
     const int n = 4;
-    if (!lv_pt(c, s, X0)) return;
+    if (!lv_pt(c, s, X0)) return false;
     for (int k = 1; k <= n; k++) {
-      if (!lv_pt(c, s + (e - s) * k / n, X)) return;
+      if (!lv_pt(c, s + (e - s) * k / n, X)) return false;
       len += ag_v_dist(X0, X, 3);
       ag_v_copy(X, X0, 3);
     }
-    if (len < kLvStretchMin * run->tol) return;
+    if (len < kLvStretchMin * run->tol) return false;
   }
-  if (lv_keep_along(run, te, c, s, e)) lv_add_stretch(c, s, e, run->tol, ring);
+  lv_take_new(run, c, te, s, e, 0, ring);
+  return true;
 }
 
 /* A point of the curve and the loops about it: te the trimmed edge
@@ -489,6 +522,27 @@ void lv_probe(AG_FACE *face, const LvPair &c, double t, double cap, AG_TEDGE *hi
   if (p->d <= tol) p->te = best;
 }
 
+/* Where a stretch along te ends at x, toward lim (off the nearest
+ * parameter found off te), the curve may run on along the next edge of
+ * the loop, past their vertex: that stretch too, appended to *ring when
+ * kept, and on across further vertices, unless it is along lim_te, the
+ * edge of the sample at lim (the run from that sample holds it). */
+void lv_beyond(LvRun *run, const LvPair &c, AG_TEDGE *te, double x, double off, double lim,
+               AG_TEDGE *lim_te, AG_TEDL **ring) {
+  for (int k = 0; k < kLvBeyondEdges; k++) {
+    if (!((off - x) * (lim - off) > 0)) return;
+    LvProbe q;
+    lv_probe(run->face, c, off, 2 * run->tol, nullptr, &q);
+    if (!q.te || q.te == te || q.te == lim_te) return;
+    double next = lim;
+    const double y = lv_leave(c, q.te, off, lim, run->tol, &next);
+    if (!lv_take(run, c, q.te, fmin(x, y), fmax(x, y), false, ring)) return;
+    te = q.te;
+    x = y;
+    off = next;
+  }
+}
+
 /* Stretches along an edge hidden between the probes p0 and p1, both off
  * the loops, found by halving (see kLvArcSlack) and appended to *ring. */
 void lv_hidden(LvRun *run, const LvPair &c, const LvProbe &p0, const LvProbe &p1, int depth,
@@ -508,7 +562,10 @@ void lv_hidden(LvRun *run, const LvPair &c, const LvProbe &p0, const LvProbe &p1
   double s_off = p0.t, e_off = p1.t;
   const double s = lv_leave(c, m.te, m.t, p0.t, tol, &s_off);
   const double e = lv_leave(c, m.te, m.t, p1.t, tol, &e_off);
-  lv_take(run, c, m.te, s, e, false, ring);
+  if (lv_take(run, c, m.te, s, e, false, ring)) {
+    lv_beyond(run, c, m.te, s, s_off, p0.t, nullptr, ring);
+    lv_beyond(run, c, m.te, e, e_off, p1.t, nullptr, ring);
+  }
   LvProbe ps, pe;
   lv_probe(run->face, c, s_off, cap, nullptr, &ps);
   lv_probe(run->face, c, e_off, cap, nullptr, &pe);
@@ -541,8 +598,13 @@ void lv_single(LvRun *run, const LvPair &c, const LvProbe &p, double lo, double 
     lv_probe(run->face, c, p.t + dt, 2 * tol, p.te, &q);
     if (!q.te) continue;
     if (q.te == lo_te || q.te == hi_te) return;
-    const double s = lv_leave(c, q.te, q.t, lo, tol), e = lv_leave(c, q.te, q.t, hi, tol);
-    lv_take(run, c, q.te, fmin(s, e), fmax(s, e), false, ring);
+    double lo_off = lo, hi_off = hi;
+    const double s = lv_leave(c, q.te, q.t, lo, tol, &lo_off);
+    const double e = lv_leave(c, q.te, q.t, hi, tol, &hi_off);
+    if (lv_take(run, c, q.te, fmin(s, e), fmax(s, e), false, ring)) {
+      lv_beyond(run, c, q.te, s, lo_off, lo, lo_te, ring);
+      lv_beyond(run, c, q.te, e, hi_off, hi, hi_te, ring);
+    }
     return;
   }
 }
@@ -581,9 +643,12 @@ void lv_gap_stretches(LvRun *run, const LvPair &c, double a, double b, AG_TEDL *
     while (j < N && p[j + 1].te == p[i].te) j++;
     const double lo = i == 0 ? a : t[i - 1], hi = j == N ? b : t[j + 1];
     if (j > i) {
-      const double s = i == 0 ? a : lv_leave(c, p[i].te, t[i], lo, tol);
-      const double e = j == N ? b : lv_leave(c, p[i].te, t[j], hi, tol);
+      double s_off = lo, e_off = hi;
+      const double s = i == 0 ? a : lv_leave(c, p[i].te, t[i], lo, tol, &s_off);
+      const double e = j == N ? b : lv_leave(c, p[i].te, t[j], hi, tol, &e_off);
       lv_take(run, c, p[i].te, s, e, true, ring);
+      if (i > 0) lv_beyond(run, c, p[i].te, s, s_off, lo, p[i - 1].te, ring);
+      if (j < N) lv_beyond(run, c, p[i].te, e, e_off, hi, p[j + 1].te, ring);
     } else {
       lv_single(run, c, p[i], lo, hi, ok[i] ? X[i] : nullptr, i > 0 ? p[i - 1].te : nullptr,
                 i < N ? p[i + 1].te : nullptr, ring);
@@ -597,6 +662,7 @@ void lv_gap_stretches(LvRun *run, const LvPair &c, double a, double b, AG_TEDL *
 void lv_boundary_stretches(LvRun *run, AG_CURVE *crv, AG_CURVE *pcrv, AG_TEDL *part,
                            AG_TEDL **ring) {
   LvPair c = {crv, pcrv, {0, 0}, {0, 0}, run->tol};
+  run->ntaken = 0;
   if (ag_crv_domain(pcrv, c.d) < 0 || ag_crv_domain(crv, c.d3) < 0 || !(c.d[1] > c.d[0])) return;
   // The kept pieces' ranges on the p-curve, in order.
   const int max_kept = 64;
@@ -648,6 +714,7 @@ static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG
   run.tol = tol;
   run.seen.n = 0;
   run.probes = 0;
+  run.ntaken = 0;
   for (AG_XSS_CSEG *c = h->cseg0; c;) {
     if (c->crv && c->pcrvA) {
       AG_TEDL *along = nullptr;

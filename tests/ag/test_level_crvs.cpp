@@ -483,22 +483,59 @@ TEST(LevelCrvs, ReflectionLinesAlongACreaseComeOutOnce) {
   }
 }
 
-/* A silhouette that runs along a face's edge for a stretch much shorter
- * than the rest of it outside the face: the quarter cylinder of radius 2
- * and height 3 from 0 to 90 degrees, seen along x, has its silhouette on
- * the side at 90 degrees; the face, bounded by iso lines, reaches that
- * side only over heights [z0, z1] (from the bottom corner, or within one
- * of the 32 steps the rest is sampled by), elsewhere it stops at 45
- * degrees.  The stretch comes out alone, its length z1 - z0. */
+/* A silhouette that runs along a face's edges for a stretch much shorter
+ * than the rest of it outside the face, or along edges shorter than the
+ * steps it is sampled by: the quarter cylinder of radius 2 and height 3
+ * from 0 to 90 degrees, seen along x, has its silhouette on the side at
+ * 90 degrees.  The face, bounded by iso lines (its loop given as shares
+ * of the angle and the height), reaches that side only over heights
+ * [z0, z1] (from a corner, or within one of the 32 steps the rest is
+ * sampled by), elsewhere it stops at 45 degrees; or it reaches the whole
+ * side, cut into edges by vertices on it.  The stretch comes out once
+ * over [z0, z1], its length z1 - z0. */
 TEST(LevelCrvs, ShortStretchesAlongAnEdgeAreKept) {
-  const double r = 2, h = 3, tol = 1e-4;
+  const double r = 2, h = 3, tol = 1e-4, s = 1.0 / 32;
   struct Row {
     const char *name;
-    double z0, z1;  // shares of the height
+    std::vector<std::array<double, 2>> loop;  // (angle, height) shares
+    double z0, z1;
   } rows[] = {
-      {"from the corner, 1/64 of the height", 0, 1.0 / 64},
-      {"inside, between two samples", 0.41, 0.42},
-      {"inside, 1/32 of the height across a sample", 0.48, 0.51},
+      {"from the bottom corner, 1/64 of the height",
+       {{0, 0}, {1, 0}, {1, 0.5 * s}, {0.5, 0.5 * s}, {0.5, 1}, {0, 1}},
+       0,
+       0.5 * s},
+      {"to the top corner, 1/64 of the height",
+       {{0, 0}, {0.5, 0}, {0.5, 1 - 0.5 * s}, {1, 1 - 0.5 * s}, {1, 1}, {0, 1}},
+       1 - 0.5 * s,
+       1},
+      {"inside, between two samples",
+       {{0, 0}, {0.5, 0}, {0.5, 0.41}, {1, 0.41}, {1, 0.42}, {0.5, 0.42}, {0.5, 1}, {0, 1}},
+       0.41,
+       0.42},
+      {"inside, 1/32 of the height across a sample",
+       {{0, 0}, {0.5, 0}, {0.5, 0.48}, {1, 0.48}, {1, 0.51}, {0.5, 0.51}, {0.5, 1}, {0, 1}},
+       0.48,
+       0.51},
+      {"inside, two edges, one between samples",
+       {{0, 0}, {0.5, 0}, {0.5, 0.40}, {1, 0.40}, {1, 0.41}, {1, 0.42}, {0.5, 0.42}, {0.5, 1}, {0, 1}},
+       0.40,
+       0.42},
+      {"the whole side, its middle edge between two samples",
+       {{0, 0}, {1, 0}, {1, 0.41}, {1, 0.42}, {1, 1}, {0, 1}},
+       0,
+       1},
+      {"the whole side, its middle edge over one sample",
+       {{0, 0}, {1, 0}, {1, 0.49}, {1, 0.51}, {1, 1}, {0, 1}},
+       0,
+       1},
+      {"the whole side, a vertex at a sample",
+       {{0, 0}, {1, 0}, {1, 0.5}, {1, 1}, {0, 1}},
+       0,
+       1},
+      {"the whole side, a vertex near the corner",
+       {{0, 0}, {1, 0}, {1, 0.005}, {1, 1}, {0, 1}},
+       0,
+       1},
   };
   for (const Row &w : rows) {
     FacePtr quarter(LvCylSector(r, h, 0, 90));
@@ -511,18 +548,12 @@ TEST(LevelCrvs, ShortStretchesAlongAnEdgeAreKept) {
     ag_eval2_0(dom[2], dom[1], srf, Q);
     const bool angle_u = fabs(P[0] - Q[0]) > 1e-9;
     const int ia = angle_u ? 0 : 1, iz = 1 - ia;
-    const double s0 = dom[ia], s1 = dom[ia + 2], sm = 0.5 * (s0 + s1);
-    const double t0 = dom[iz], t1 = dom[iz + 2];
-    const double ta = t0 + w.z0 * (t1 - t0), tb = t0 + w.z1 * (t1 - t0);
-    // The loop counter-clockwise in (angle, height), the side at s1 over
-    // [ta, tb] only.
-    std::vector<std::array<double, 2>> st;
-    if (w.z0 == 0)
-      st = {{s0, t0}, {s1, t0}, {s1, tb}, {sm, tb}, {sm, t1}, {s0, t1}};
-    else
-      st = {{s0, t0}, {sm, t0}, {sm, ta}, {s1, ta}, {s1, tb}, {sm, tb}, {sm, t1}, {s0, t1}};
     std::vector<std::array<double, 2>> loop;
-    for (const auto &p : st) loop.push_back(angle_u ? p : std::array<double, 2>{p[1], p[0]});
+    for (const auto &q : w.loop) {
+      const double a = dom[ia] + q[0] * (dom[ia + 2] - dom[ia]);
+      const double z = dom[iz] + q[1] * (dom[iz + 2] - dom[iz]);
+      loop.push_back(angle_u ? std::array<double, 2>{a, z} : std::array<double, 2>{z, a});
+    }
     if (!angle_u) std::reverse(loop.begin(), loop.end());  // counter-clockwise in (u, v)
     FacePtr face(LvIsoLoopFace(srf, loop));
     ASSERT_TRUE(face) << w.name;

@@ -62,7 +62,9 @@ int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status);
  * along the stretch, else the face whose trimmed edge holds the 3D curve
  * (the lower trimmed-edge address when both or neither do).  Stretches
  * shorter than the tolerance times 32 are kept only when they span two
- * of the 33 samples of their left-out part.  0;
+ * of the 33 samples of their left-out part.  A stretch running on across
+ * a vertex of the loop onto the next edge is followed there, and each
+ * stretch along an edge is kept once however it was found.  0;
  * -1 bad arguments or no memory; AG_LEVEL_CANCELLED on a cancel (nothing
  * appended). */
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);
