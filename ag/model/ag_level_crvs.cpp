@@ -4,7 +4,6 @@
  * in the plane.  The level functions and the tracer are the intersection
  * engine's (ag_srf_level.cpp, ag_srf_zero.cpp). */
 #include <math.h>
-#include <stdint.h>
 
 #include "af/af.h"
 #include "ag/ag.h"
@@ -15,7 +14,8 @@
 #include "ag/ag_xcf.h"
 #include "ag/ag_xfit.h"
 
-static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);
+static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *held,
+                        AG_TEDL **out);
 
 namespace {
 
@@ -73,7 +73,7 @@ int lv_surface(AG_SURFACE *srf, AG_ZERO_FN fn, void *data, double tol, AG_LIST *
  * routine's result. */
 int lv_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list) {
   AG_TEDL *ring = nullptr;
-  const int r = lv_face_crvs(face, fn, data, tol, &ring);
+  const int r = lv_face_crvs(face, fn, data, tol, list, &ring);
   for (AG_TEDL *t = ring; t;) {
     AG_CURVE *crv = t->te ? t->te->edge : nullptr;
     if (crv) {
@@ -223,15 +223,13 @@ AG_TEDL *lv_whole(AG_CURVE *crv, AG_CURVE *pcrv, double tol) {
  * being on the boundary and drops it there, but a silhouette or a
  * reflection line running along an edge belongs to the result as much as
  * anywhere else.  The stretches the clipping left out are tested against
- * the loops; those along an edge are kept.  An edge shared with another
- * face gives the stretch to one face only, decided the same way from
- * either side and whether the faces are walked through their shell or one
- * by one: when the other face's level function does not vanish along the
- * stretch (a crease where only this face's does), the other face traces
- * nothing there and this one keeps it; when both vanish, both trace it,
- * and the face whose trimmed edge holds the 3D curve keeps it, the rule
- * the in-plane edges follow.  A face with no neighbour across the edge
- * keeps every stretch along it.
+ * the loops; those along an edge are kept.  Along an edge shared with
+ * another face the other face traces the curve too where its level
+ * function vanishes there (a smooth join, or a crease where both do), and
+ * the stretch is kept once: by whichever face comes first into the result,
+ * so that a face given later finds it there, whether the faces are walked
+ * through their shell or given one by one into one list.  A face given
+ * alone keeps every stretch along its loops, shared edges too.
  * ------------------------------------------------------------------------ */
 
 /* Left-out stretches shorter than this share of the curve's domain are
@@ -258,8 +256,9 @@ const int kLvHiddenProbes = 512;
  * crosses the loop at a shallow angle, as every clipped piece's end does,
  * stays within the tolerance for tol / sin(angle) only. */
 const double kLvStretchMin = 32.0;
-/* Points of a stretch at which the other face's level function is tried. */
-const int kLvVanishSamples = 3;
+/* Points inside a stretch along a shared edge tested against the curves
+ * already in the result. */
+const int kLvHeldSamples = 5;
 /* Edges one stretch is followed across, from vertex to vertex, where the
  * curve runs on along the next edge of the loop (edges on one line). */
 const int kLvBeyondEdges = 8;
@@ -267,10 +266,9 @@ const int kLvBeyondEdges = 8;
  * of samples and from a lone sample or past a vertex) is kept once. */
 const int kLvTakenRoom = 64;
 
-/* The distance from X to the 3D curve of te (its own or its twin's), or
- * cap when that is not nearer (its box first). */
-double lv_edge_dist(AG_TEDGE *te, const double *X, double cap) {
-  AG_CURVE *edge = ag_te_edge(te);
+/* The distance from X to the curve edge, or cap when that is not nearer
+ * (its box first). */
+double lv_crv_dist(AG_CURVE *edge, const double *X, double cap) {
   if (!edge) return cap;
   const AG_MMBOX *box = ag_box(edge);
   if (box && box->min && box->max) {
@@ -284,6 +282,12 @@ double lv_edge_dist(AG_TEDGE *te, const double *X, double cap) {
   double t = 0, Y[3];
   if (ag_pt_crv_param(edge, X, 0, &t) != 0 || ag_eval_crv_pt(t, edge, Y) < 0) return cap;
   return fmin(cap, ag_v_dist(X, Y, 3));
+}
+
+/* The distance from X to the 3D curve of te (its own or its twin's), or
+ * cap when that is not nearer. */
+double lv_edge_dist(AG_TEDGE *te, const double *X, double cap) {
+  return lv_crv_dist(ag_te_edge(te), X, cap);
 }
 
 /* 1 when X lies within tol of the 3D curve of te. */
@@ -357,13 +361,13 @@ struct LvTaken {
   double s, e;
 };
 
-/* One face's run: its level function, the seam stretches kept so far,
- * the probes left for the current left-out part, and the stretches found
- * on the current curve. */
+/* One face's run: the result so far (a list, or the ring of trimmed
+ * edges), the seam stretches kept so far, the probes left for the current
+ * left-out part, and the stretches found on the current curve. */
 struct LvRun {
   AG_FACE *face;
-  AG_ZERO_FN fn;
-  void *data;
+  AG_LIST *held;
+  AG_TEDL *held_ring;
   double tol;
   LvSeamSeen seen;
   int probes;
@@ -371,54 +375,30 @@ struct LvRun {
   int ntaken;
 };
 
-/* The first-order distance *dist from S(uv) to the zero set of the level
- * function on the surface srf (homog its zero-set copy), |f| / |grad f|
- * with the gradient taken on the surface; false where it cannot be had
- * (a vanishing first fundamental form at a pole, a failed patch). */
-bool lv_fn_dist(AG_SURFACE *srf, AG_SURFACE *homog, AG_ZERO_FN fn, void *data,
-                const double *uv, double *dist) {
-  double P[3], Su[3], Sv[3];
-  if (ag_eval_srf_d1(uv[0], uv[1], srf, P, Su, Sv) < 0) return false;
-  const double E = ag_v_dot(Su, Su, 3), Fm = ag_v_dot(Su, Sv, 3), G = ag_v_dot(Sv, Sv, 3);
-  const double det = E * G - Fm * Fm;
-  if (!(det > 1e-24 * E * G) || !(det > 0)) return false;
-  ag_find_srf_span(uv[0], uv[1], homog);
-  int st = 0;
-  AG_SURFACE *S = ag_srf_span_bibez(homog, nullptr, &st);
-  double dom[4];
-  AG_SURFACE *F = S && ag_domain(S, dom) == 0 ? fn(S, data) : nullptr;
-  ag_db_srf(&S);
-  double f = 0, fu = 0, fv = 0;
-  const bool ok = F && ag_srf_reparam_u(F, dom[0], dom[2]) == 1 &&
-                  ag_srf_reparam_v(F, dom[1], dom[3]) == 1 &&
-                  ag_eval_srf_d1(uv[0], uv[1], F, &f, &fu, &fv) >= 0;
-  ag_db_srf(&F);
-  if (!ok) return false;
-  const double g2 = (G * fu * fu - 2 * Fm * fu * fv + E * fv * fv) / det;
-  *dist = g2 > 0 ? fabs(f) / sqrt(g2) : (f == 0 ? 0.0 : HUGE_VAL);
-  return true;
-}
-
-/* 1 when the level function vanishes (within tol) on other's surface
- * along the stretch of c over [a, b], at every point where it can be
- * tried and at one at least. */
-bool lv_vanishes_on(LvRun *run, AG_FACE *other, const LvPair &c, double a, double b) {
-  int st = 0;
-  AG_SURFACE *homog = ag_srf_zero_homog_copy(other->srf, &st);
-  if (!homog) return false;
-  int tried = 0;
-  bool vanish = true;
-  for (int k = 1; k <= kLvVanishSamples && vanish; k++) {
-    double X[3], uv[2] = {0, 0}, d = 0;
-    if (!lv_pt(c, a + (b - a) * k / (kLvVanishSamples + 1), X) ||
-        ag_pt_srf_param(other->srf, X, 0, uv) < 0 ||
-        !lv_fn_dist(other->srf, homog, run->fn, run->data, uv, &d))
-      continue;
-    tried++;
-    vanish = d <= run->tol;
+/* 1 when the result so far holds the stretch of c over [a, b]: each of
+ * its inner test points within twice the tolerance of one of the result's
+ * curves (the two faces' tracings each lie within the tolerance of the
+ * edge). */
+bool lv_held(LvRun *run, const LvPair &c, double a, double b) {
+  if (!run->held && !run->held_ring) return false;
+  const double cap = 2 * run->tol;
+  for (int k = 1; k <= kLvHeldSamples; k++) {
+    double X[3];
+    if (!lv_pt(c, a + (b - a) * k / (kLvHeldSamples + 1), X)) return false;
+    bool near = false;
+    if (run->held)
+      for (AG_LINK *l = run->held->link0; l && !near;) {
+        if (l->ob && l->ob->rec == AG_ID_CURVE)
+          near = lv_crv_dist(static_cast<AG_CURVE *>(l->ob), X, cap) < cap;
+        l = l->next == run->held->link0 ? nullptr : l->next;
+      }
+    for (AG_TEDL *t = run->held_ring; t && !near;) {
+      if (t->te) near = lv_crv_dist(t->te->edge, X, cap) < cap;
+      t = t->next == run->held_ring ? nullptr : t->next;
+    }
+    if (!near) return false;
   }
-  ag_db_srf(&homog);
-  return vanish && tried > 0;
+  return true;
 }
 
 /* Whether the stretch of c over [a, b] along te is this face's to keep
@@ -430,10 +410,8 @@ bool lv_keep_along(LvRun *run, AG_TEDGE *te, const LvPair &c, double a, double b
     double A[3], B[3];
     return lv_pt(c, a, A) && lv_pt(c, b, B) && !lv_seam_seen(&run->seen, A, B, c.tol);
   }
-  if (!tw || tw == te || !other || !other->srf) return true;
-  if (!lv_vanishes_on(run, other, c, a, b)) return true;
-  if (!te->edge != !tw->edge) return te->edge != nullptr;
-  return reinterpret_cast<uintptr_t>(te) < reinterpret_cast<uintptr_t>(tw);
+  if (!tw || tw == te || !other) return true;
+  return !lv_held(run, c, a, b);
 }
 
 /* The kept stretch of c over [a, b] appended to *ring. */
@@ -693,8 +671,10 @@ void lv_boundary_stretches(LvRun *run, AG_CURVE *crv, AG_CURVE *pcrv, AG_TEDL *p
 
 }  // namespace
 
-/* ag_level_crvs_face. */
-static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out) {
+/* ag_level_crvs_face, with held the list the result goes into (its
+ * curves, and those already in *out, hold the stretches found before). */
+static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *held,
+                        AG_TEDL **out) {
   if (!out) return -1;
   if (!face || !face->srf || !fn) return -1;
   if (AF_CheckCancel()) return AG_LEVEL_CANCELLED;
@@ -709,8 +689,8 @@ static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG
   AG_TEDL *ring = nullptr;
   LvRun run;
   run.face = face;
-  run.fn = fn;
-  run.data = data;
+  run.held = held;
+  run.held_ring = *out;
   run.tol = tol;
   run.seen.n = 0;
   run.probes = 0;
@@ -756,7 +736,7 @@ static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG
 }
 
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out) {
-  return lv_face_crvs(face, fn, data, tol, out);
+  return lv_face_crvs(face, fn, data, tol, nullptr, out);
 }
 
 int ag_ob_level_crvs_rec(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list) {

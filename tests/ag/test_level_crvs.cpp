@@ -389,9 +389,11 @@ AG_FACE *LvIsoLoopFace(AG_SURFACE *srf, const std::vector<std::array<double, 2>>
  * faces (twin edges where the faces meet), on the crease edges of a
  * D-shaped shell (a half cylinder closed by a plane), whichever face holds
  * the edges' curves, and on the outer edge of a face walked alone.  The
- * shells are walked whole and face by face.  Each result lies on the
+ * shells are walked whole and face by face into one list, and each face
+ * is also taken alone, as a command does with one face of a shell picked:
+ * then it has every line on its own edges.  Each result lies on the
  * silhouette's lines, and its length is the lines' exact length, every
- * line once. */
+ * line once for the list. */
 TEST(LevelCrvs, SilhouettesAlongEdgesOfAShellComeOutOnce) {
   const double r = 2, h = 3, tol = 1e-4, s2 = sqrt(0.5);
   struct Row {
@@ -400,19 +402,22 @@ TEST(LevelCrvs, SilhouettesAlongEdgesOfAShellComeOutOnce) {
     double e[3];
     double line[3];  // a point of one silhouette line (its direction is z)
     double total, on_line;
+    double alone, alone_on_line;  // summed over the faces each taken alone
   } rows[] = {
-      {"tube along x: on two shared edges", 0, {1, 0, 0}, {0, r, 0}, 2 * h, h},
-      {"tube along y: on the seam's edge and another", 0, {0, 1, 0}, {r, 0, 0}, 2 * h, h},
-      {"tube oblique: inside two faces", 0, {s2, s2, 0}, {-r * s2, r * s2, 0}, 2 * h, h},
-      {"D along x, plane holds the edges", 1, {1, 0, 0}, {0, -r, 0}, 2 * h, h},
-      {"D along x, cylinder holds the edges", 2, {1, 0, 0}, {0, r, 0}, 2 * h, h},
-      {"D along y, inside the half cylinder", 2, {0, 1, 0}, {r, 0, 0}, h, h},
-      {"a quarter face alone along x: its outer edge", 3, {1, 0, 0}, {0, r, 0}, h, h},
+      {"tube along x: on two shared edges", 0, {1, 0, 0}, {0, r, 0}, 2 * h, h, 4 * h, 2 * h},
+      {"tube along y: on the seam's edge and another", 0, {0, 1, 0}, {r, 0, 0}, 2 * h, h, 4 * h,
+       2 * h},
+      {"tube oblique: inside two faces", 0, {s2, s2, 0}, {-r * s2, r * s2, 0}, 2 * h, h, 2 * h, h},
+      {"D along x, plane holds the edges", 1, {1, 0, 0}, {0, -r, 0}, 2 * h, h, 2 * h, h},
+      {"D along x, cylinder holds the edges", 2, {1, 0, 0}, {0, r, 0}, 2 * h, h, 2 * h, h},
+      {"D along y, inside the half cylinder", 2, {0, 1, 0}, {r, 0, 0}, h, h, h, h},
+      {"a quarter face alone along x: its outer edge", 3, {1, 0, 0}, {0, r, 0}, h, h, h, h},
   };
+  const char *walks[] = {"the shell whole", "faces one by one", "each face alone"};
   for (const Row &w : rows) {
-    for (const bool by_face : {false, true}) {
-      if (by_face && w.shape == 3) continue;
-      SCOPED_TRACE(by_face ? "faces one by one" : "the shell whole");
+    for (int walk = 0; walk < 3; walk++) {
+      if (walk > 0 && w.shape == 3) continue;
+      SCOPED_TRACE(walks[walk]);
       AG_OB *ob = nullptr;
       if (w.shape == 0) {
         ob = LvShell({LvCylSector(r, h, 0, 90), LvCylSector(r, h, 90, 180),
@@ -426,23 +431,28 @@ TEST(LevelCrvs, SilhouettesAlongEdgesOfAShellComeOutOnce) {
         ob = w.shape == 1 ? LvShell({plane, half}) : LvShell({half, plane});
       }
       ASSERT_TRUE(ob) << w.name;
-      AG_LIST *list = nullptr;
-      EXPECT_EQ(LvWalk(ob, by_face,
-                       [&](AG_OB *x) { return ag_ob_horizon(x, w.e, 0, tol, &list); }),
-                0)
-          << w.name;
-      LvListPtr hold(list);
       const double Z[3] = {0, 0, 1};
-      const LvLengths L = LvMeasure(
-          list,
-          [&](const double *X) {
-            // On the cylinder where its normal is across the view.
-            return fabs(hypot(X[0], X[1]) - r) <= tol &&
-                   fabs(X[0] * w.e[0] + X[1] * w.e[1]) <= tol && X[2] >= -tol && X[2] <= h + tol;
-          },
-          w.line, Z, tol, w.name);
-      EXPECT_NEAR(L.total, w.total, 10 * tol) << w.name;
-      EXPECT_NEAR(L.on_line, w.on_line, 10 * tol) << w.name;
+      const auto on = [&](const double *X) {
+        // On the cylinder where its normal is across the view.
+        return fabs(hypot(X[0], X[1]) - r) <= tol && fabs(X[0] * w.e[0] + X[1] * w.e[1]) <= tol &&
+               X[2] >= -tol && X[2] <= h + tol;
+      };
+      LvLengths L;
+      const int n = walk == 2 ? ag_ob_count(ob) : 1;
+      for (int i = 0; i < n; i++) {
+        AG_LIST *list = nullptr;
+        EXPECT_EQ(walk == 2 ? ag_ob_horizon(ag_ob_get(ob, i), w.e, 0, tol, &list)
+                            : LvWalk(ob, walk == 1,
+                                     [&](AG_OB *x) { return ag_ob_horizon(x, w.e, 0, tol, &list); }),
+                  0)
+            << w.name;
+        LvListPtr hold(list);
+        const LvLengths Li = LvMeasure(list, on, w.line, Z, tol, w.name);
+        L.total += Li.total;
+        L.on_line += Li.on_line;
+      }
+      EXPECT_NEAR(L.total, walk == 2 ? w.alone : w.total, 10 * tol) << w.name;
+      EXPECT_NEAR(L.on_line, walk == 2 ? w.alone_on_line : w.on_line, 10 * tol) << w.name;
       ag_ob_delete(&ob);
     }
   }
