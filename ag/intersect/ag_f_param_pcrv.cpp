@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_eval.h"
 #include "ag_ffx_int.h"
 
 /* The image must meet the curve within this part of the tolerance at
@@ -43,6 +44,10 @@
 /* Partials whose Gram determinant falls below this part of |Su|^2 |Sv|^2
  * mark a pole or a fold: the parameters there are no function of t. */
 #define AG_PARAM_PCRV_DEGEN 1e-12
+/* The farthest, as a part of the domain, that an iso line's end named by
+ * a crossing moves onto its curve's end: beyond, the steps found another
+ * foot, and the end stays as named. */
+#define AG_PARAM_PCRV_END_MOVE 1e-6
 
 namespace {
 
@@ -156,6 +161,34 @@ int is_break(const PNode &n) {
   return 0;
 }
 
+/* Newton steps from uv toward the foot of P on S: both coordinates, or
+ * with line set only coordinate k (the other held).  0 when an evaluation
+ * fails or the partials degenerate (uv then as far as it got). */
+int foot_polish(AG_SURFACE *S, const double *P, int line, int k, double *uv) {
+  for (int it = 0; it < AG_PARAM_PCRV_POLISH; it++) {
+    double F[3], Fu[3], Fv[3], r[3];
+    if (ag_eval_srf_d1(uv[0], uv[1], S, F, Fu, Fv) < 0) return 0;
+    ag_v_sub(P, F, r, 3);
+    double du = 0.0, dv = 0.0;
+    if (line) {
+      const double *T = k == 0 ? Fu : Fv, tt = ag_v_dot(T, T, 3);
+      if (!(tt > 0.0)) return 0;
+      (k == 0 ? du : dv) = ag_v_dot(T, r, 3) / tt;
+    } else {
+      const double a = ag_v_dot(Fu, Fu, 3), b = ag_v_dot(Fu, Fv, 3), c = ag_v_dot(Fv, Fv, 3);
+      const double det = a * c - b * b;
+      if (!(det > AG_PARAM_PCRV_DEGEN * a * c)) return 0;
+      const double p = ag_v_dot(Fu, r, 3), q = ag_v_dot(Fv, r, 3);
+      du = (c * p - b * q) / det;
+      dv = (a * q - b * p) / det;
+    }
+    uv[0] += du;
+    uv[1] += dv;
+    if (fabs(du) + fabs(dv) <= 1e-15 * (1.0 + fabs(uv[0]) + fabs(uv[1]))) break;
+  }
+  return 1;
+}
+
 /* The node at t: (u, v) from the start value near (unwrapped, the
  * continuation of near across a seam), its derivatives from C' = S_u u' +
  * S_v v' and C'' = S_uu u'^2 + 2 S_uv u' v' + S_vv v'^2 + S_u u'' + S_v v''.
@@ -167,19 +200,7 @@ int node_at(PFit *f, double t, const double *near, PNode *n) {
   if (ag_pt_on_srf_uv2(f->S, P, &g[0], &g[1], AG_XSS_TOL, f->status) != 1 || *f->status) return 0;
   // The inversion answers within the distance tolerance; Newton steps
   // on the surface's partials take the foot to rounding.
-  for (int it = 0; it < AG_PARAM_PCRV_POLISH; it++) {
-    double F[3], Fu[3], Fv[3], r[3];
-    if (ag_eval_srf_d1(g[0], g[1], f->S, F, Fu, Fv) < 0) return 0;
-    ag_v_sub(P, F, r, 3);
-    const double a = ag_v_dot(Fu, Fu, 3), b = ag_v_dot(Fu, Fv, 3), c = ag_v_dot(Fv, Fv, 3);
-    const double det = a * c - b * b;
-    if (!(det > AG_PARAM_PCRV_DEGEN * a * c)) return 0;
-    const double p = ag_v_dot(Fu, r, 3), q = ag_v_dot(Fv, r, 3);
-    const double du = (c * p - b * q) / det, dv = (a * q - b * p) / det;
-    g[0] += du;
-    g[1] += dv;
-    if (fabs(du) + fabs(dv) <= 1e-15 * (1.0 + fabs(g[0]) + fabs(g[1]))) break;
-  }
+  if (!foot_polish(f->S, P, 0, 0, g)) return 0;
   for (int k = 0; k < 2; k++)
     if (f->closed[k]) g[k] += f->per[k] * nearbyint((near[k] - g[k]) / f->per[k]);
   n->t = t;
@@ -529,7 +550,9 @@ struct INode {
 
 /* The varying coordinate k of c3's point at t, inverted from the start
  * value g (the fixed coordinate there) and moved by whole periods next to
- * est in a closed direction: 1, or 0 when the point cannot be inverted. */
+ * est in a closed direction: 1, or 0 when the point cannot be inverted.
+ * The inversion answers within the distance tolerance and may leave the
+ * line; the foot along the line itself is the value the line must pass. */
 int iso_coord(AG_SURFACE *S, AG_CURVE *c3, double t, int k, const double *g0, double est,
               const double *dom, int closed, double *s, int *status) {
   double P[3], g[2] = {g0[0], g0[1]};
@@ -537,6 +560,8 @@ int iso_coord(AG_SURFACE *S, AG_CURVE *c3, double t, int k, const double *g0, do
   const double per = dom[k + 2] - dom[k];
   g[k] = closed ? dom[k] + fmod(fmod(est - dom[k], per) + per, per) : est;
   if (ag_pt_on_srf_uv2(S, P, &g[0], &g[1], AG_XSS_TOL, status) != 1 || *status) return 0;
+  g[1 - k] = g0[1 - k];
+  ag_ffx_iso_foot(S, P, k, g);
   if (closed) g[k] += per * nearbyint((est - g[k]) / per);
   *s = g[k];
   return 1;
@@ -544,17 +569,56 @@ int iso_coord(AG_SURFACE *S, AG_CURVE *c3, double t, int k, const double *g0, do
 
 }  // namespace
 
+int ag_ffx_iso_foot(AG_SURFACE *S, const double *P, int k, double *uv) {
+  double dom[4], h[2] = {uv[0], uv[1]};
+  if (!S || ag_srf_domain(S, dom) != 0 || !foot_polish(S, P, 1, k, h) ||
+      !(fabs(h[k] - uv[k]) <= AG_PARAM_PCRV_END_MOVE * (dom[k + 2] - dom[k])))
+    return 0;
+  uv[k] = h[k];
+  return 1;
+}
+
+void ag_ffx_iso_ends(AG_SURFACE *S, AG_CURVE *c3, int k, double *uv0, double *uv1) {
+  double dom[4], d[2], P[2][3];
+  if (!S || !c3 || ag_srf_domain(S, dom) != 0 || ag_crv_domain(c3, d) != 0 ||
+      ag_eval_crv_pt(d[0], c3, P[0]) < 0 || ag_eval_crv_pt(d[1], c3, P[1]) < 0)
+    return;
+  const int m = 1 - k;
+  auto on_end = [&](int c, double x) {
+    const double eps = 1e-12 * (dom[c + 2] - dom[c]);
+    return fabs(x - dom[c]) <= eps || fabs(x - dom[c + 2]) <= eps;
+  };
+  auto near = [&](int c, double a, double b) {
+    return fabs(a - b) <= AG_PARAM_PCRV_END_MOVE * (dom[c + 2] - dom[c]);
+  };
+  double g[2] = {uv0[0], uv0[1]};
+  if (!on_end(m, uv0[m]) && foot_polish(S, P[0], 0, k, g) && near(m, g[m], uv0[m])) {
+    if (near(m, uv1[m], uv0[m])) uv1[m] = g[m];
+    uv0[m] = g[m];
+  }
+  double *ends[2] = {uv0, uv1};
+  for (int e = 0; e < 2; e++) {
+    double *uv = ends[e];
+    if (on_end(k, uv[k])) continue;
+    double h[2] = {uv[0], uv[1]};
+    if (foot_polish(S, P[e], 1, k, h) && near(k, h[k], uv[k])) uv[k] = h[k];
+  }
+}
+
 double ag_ffx_pcrv_gap(AG_SURFACE *S, AG_CURVE *pc, AG_CURVE *c3) {
   double worst = 0.0;
+  // Each span of pc evaluated at its own cursor, c3 located once per
+  // point: the samples are many, the general entries' set-up is not
+  // needed for them.
   for (AG_SPLINE *bs = pc->bs0; bs; bs = bs->next == pc->bs0 ? nullptr : bs->next)
     for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden; nd = nd->next) {
       const double a = *nd->t, b = *nd->next->t;
       if (!(b > a)) continue;
       for (int i = 0; i <= 8; i++) {
-        const double x = a + (b - a) * i / 8.0;
-        double uv[3], Q[3], P[3];
-        if (ag_eval_crv_pt(x, bs, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], S, Q) < 0 ||
-            ag_eval_crv_pt(x, c3, P) < 0)
+        double x = a + (b - a) * i / 8.0, uv[3], Q[3], P[3];
+        bs->node = nd;
+        if (ag_eval_bs_side(x, bs, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], S, Q) < 0 ||
+            ag_crv_locate_t(c3, &x) < 0 || ag_eval_bs_side(x, c3->bs, P) < 0)
           return -1.0;
         worst = fmax(worst, ag_v_dist(P, Q, 3));
       }
@@ -582,9 +646,12 @@ AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, c
   // One coordinate fixed (to rounding), the other moving.
   if (fmin(du, dv) > 1e-12 || fmax(du, dv) <= 1e-12) return nullptr;
   const int closed = (k == 0 ? S->formu : S->formv) > 0;
-  const double s0 = uv0[k], s1 = uv1[k], sgn = s1 > s0 ? 1.0 : -1.0;
+  // The crossings name the ends within the distance tolerance only.
+  double e0[2] = {uv0[0], uv0[1]}, e1[2] = {uv1[0], uv1[1]};
+  ag_ffx_iso_ends(S, c3, k, e0, e1);
+  const double s0 = e0[k], s1 = e1[k], sgn = s1 > s0 ? 1.0 : -1.0;
   double g[2];
-  g[m] = uv0[m];
+  g[m] = e0[m];
   g[k] = s0;
   auto est = [&](double t) { return s0 + (s1 - s0) * (t - d[0]) / (d[1] - d[0]); };
   // Nodes at c3's breaks.
@@ -641,7 +708,7 @@ AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, c
   for (size_t i = 0; i < n; i++) {
     t[i] = v[i].t;
     pts[2 * i + (size_t)k] = v[i].s;
-    pts[2 * i + (size_t)m] = uv0[m];
+    pts[2 * i + (size_t)m] = e0[m];
     if (i + 1 == n) break;
     const double tm = 0.5 * (v[i].t + v[i + 1].t);
     double sm;

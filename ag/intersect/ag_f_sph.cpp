@@ -250,6 +250,8 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
   ag_v_copy(rec_uv(s, side), uv0, 2);
   ag_v_copy(rec_uv(e, side), uv1, 2);
   int k = fabs(duv[0]) >= fabs(duv[1]) ? 0 : 1;
+  // The crossings name the ends within the distance tolerance only.
+  ag_ffx_iso_ends(srf, c3, k, uv0, uv1);
   ISO_RUN run;
   iso_run(srf, uv0, k, c3, &run);
   const double per = run.hi - run.lo, ptol = AG_FFX_SEAM_FRAC * per;
@@ -299,6 +301,8 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
         q[1] = uv0[1] + f * (uv1[1] - uv0[1]);
         double g[2] = {q[0], q[1]};
         if (ag_pt_on_srf_uv2(srf, P, &g[0], &g[1], AG_XSS_TOL, status) == 1 && !*status) {
+          g[1 - k] = q[1 - k];
+          ag_ffx_iso_foot(srf, P, k, g);
           /* The inverted value a whole number of periods from the line's. */
           if (run.closed) g[k] += per * nearbyint((q[k] - g[k]) / per);
           q[k] = g[k];

@@ -71,6 +71,20 @@ AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const doubl
  * is exhausted). */
 AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, const double *uv1,
                                double tol, double *pe_tol, int *status);
+/* The ends uv0 and uv1 of the iso line of S carrying c3 (coordinate k
+ * moving, 1 - k fixed), given by crossings that name their points within
+ * the distance tolerance only, taken onto c3's ends to rounding: the fixed
+ * coordinate by Newton steps on S from uv0 toward c3's start (uv1's too
+ * when it names the same line), then each end's moving coordinate by
+ * Newton steps along the line toward its end of c3.  A value on an end of
+ * S's domain (a seam's side, the edge of the surface) stays as given, and
+ * so does one whose steps run farther than 1e-6 of the domain. */
+void ag_ffx_iso_ends(AG_SURFACE *S, AG_CURVE *c3, int k, double *uv0, double *uv1);
+/* The foot of P on the iso line of S through uv (coordinate k moving, the
+ * other held), by Newton steps along the line from uv[k]: 1 with uv[k]
+ * set; 0 (uv untouched) when an evaluation fails, the line's partial
+ * vanishes, or the steps run farther than 1e-6 of the domain. */
+int ag_ffx_iso_foot(AG_SURFACE *S, const double *P, int k, double *uv);
 /* The largest distance between the image of pc on S and c3 at the same
  * parameter, at the ends, middles and eighths of pc's spans; -1 when an
  * evaluation fails. */

@@ -19,6 +19,7 @@
 #include "ag/ag.h"
 #include "ag/ag_xff.h"
 #include "ag/ag_xss.h"
+#include "ag_ffx_int.h"
 #include "bool_fixtures.h"
 
 namespace {
@@ -123,6 +124,7 @@ struct PcRow {
   AG_SHELL *(*a)();
   AG_SHELL *(*b)();
   int general = 0; /* the general method takes the pair (by design) */
+  int exact = 0;   /* every new tedge's curves are iso lines: exact, pe_tol 0 */
 };
 
 const PcRow kPcRows[] = {
@@ -130,14 +132,14 @@ const PcRow kPcRows[] = {
     // x = -1 and 1), its seam the meridian in the half plane y = 0, z > 0:
     // planes x = c hold its parallels, planes through the x axis its
     // meridians.
-    {"parallel", PcUnitSphere, [] { return PcTurned(PcSlabAbove(0.3), kY, 90); }},
-    {"parallel near a pole", PcUnitSphere, [] { return PcTurned(PcSlabAbove(0.9), kY, -90); }},
+    {"parallel", PcUnitSphere, [] { return PcTurned(PcSlabAbove(0.3), kY, 90); }, 0, 1},
+    {"parallel near a pole", PcUnitSphere, [] { return PcTurned(PcSlabAbove(0.9), kY, -90); }, 0, 1},
     {"parallel cut by the face's edge", PcUnitSphere, [] { return BoolBox(0.3, -3, -0.5, 6, 3, 6); }},
     {"meridians cut by the face's edge", PcUnitSphere, [] { return BoolBox(-3, 0, 0.4, 3, 6, 6); }},
     {"meridian plane holding the seam", PcUnitSphere,
-     [] { return PcTurned(PcSlabAbove(0.0), kX, 90); }},
+     [] { return PcTurned(PcSlabAbove(0.0), kX, 90); }, 0, 1},
     {"meridian plane at 40 degrees", PcUnitSphere,
-     [] { return PcTurned(PcSlabAbove(0.0), kX, 40); }},
+     [] { return PcTurned(PcSlabAbove(0.0), kX, 40); }, 0, 1},
     {"plane along the axis off the centre", PcUnitSphere, [] { return PcSlabAbove(0.3); }},
     {"plane tilted 30 degrees", PcUnitSphere, [] { return PcTurned(PcSlabAbove(0.3), kY, 30); }},
     {"plane tilted 80 degrees", PcUnitSphere, [] { return PcTurned(PcSlabAbove(0.2), kY, 80); }},
@@ -153,7 +155,7 @@ const PcRow kPcRows[] = {
     {"spheres on one axis", PcUnitSphere, [] {
        const double c[3] = {1.2, 0, 0};
        return BoolSphere(c, 0.9);
-     }},
+     }, 0, 1},
     {"spheres across the axis", PcUnitSphere, [] {
        const double c[3] = {0, 0, 1};
        return BoolSphere(c, 1.0);
@@ -166,7 +168,7 @@ const PcRow kPcRows[] = {
     {"coaxial cylinder", PcUnitSphere, [] {
        const double B[3] = {-3, 0, 0}, T[3] = {3, 0, 0};
        return BoolCylinder(B, T, 0.6);
-     }},
+     }, 0, 1},
     {"cylinder across the axis", PcUnitSphere, [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return BoolCylinder(B, T, 0.6);
@@ -179,15 +181,15 @@ const PcRow kPcRows[] = {
     {"coaxial cylinder, its seam turned", PcUnitSphere, [] {
        const double B[3] = {-3, 0, 0}, T[3] = {3, 0, 0};
        return PcTurned(BoolCylinder(B, T, 0.6), kX, 25);
-     }},
+     }, 0, 1},
     {"coaxial cone", PcUnitSphere, [] {
        const double B[3] = {-3, 0, 0}, T[3] = {3, 0, 0};
        return BoolCone(B, T, 2.0);
-     }},
+     }, 0, 1},
     {"coaxial cone, its seam turned", PcUnitSphere, [] {
        const double B[3] = {-3, 0, 0}, T[3] = {3, 0, 0};
        return PcTurned(BoolCone(B, T, 2.0), kX, 25);
-     }},
+     }, 0, 1},
     {"cone across the axis", PcUnitSphere, [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return BoolCone(B, T, 1.8);
@@ -200,12 +202,20 @@ const PcRow kPcRows[] = {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
      }, [] { return BoolBox(-3, -0.3, 0.3, 3, 3, 2.5); }},
+    {"cylinder and a plane along its axis through it", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
+     }, [] { return BoolBox(-3, 0, 0.3, 3, 3, 2.5); }},
+    {"cylinder and a plane along its axis touching it", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
+     }, [] { return BoolBox(-3, -3, 0.3, 3, -0.6, 2.5); }},
     {"cone and a plane across its axis", [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCone(B, T, 1.5), kZ, 25);
      }, [] { return BoolBox(-3, -0.3, 0.3, 3, 3, 2.5); }},
     {"torus and a plane across its axis", [] { return PcTurned(BoolTorus(2, 0.5), kZ, 25); },
-     [] { return PcSlabAbove(0.2); }},
+     [] { return PcSlabAbove(0.2); }, 0, 1},
 };
 
 }  // namespace
@@ -226,6 +236,9 @@ TEST(FfxPcrvParam, ClosedFormsFollowTheirCurvesAtTheSameParameter) {
       EXPECT_EQ(g.general, 0);
     EXPECT_LE(g.worst, 1.0);
     EXPECT_LE(g.pe_tol, r.general ? 2e-6 : 1e-6);
+    if (r.exact) {
+      EXPECT_EQ(g.pe_tol, 0);
+    }
     EXPECT_EQ(g.out, 0);
     ag_ob_delete_as(&A);
     ag_ob_delete_as(&B);
@@ -281,4 +294,110 @@ TEST(FfxPcrvParam, SpanPullMeetsItsToleranceOrGivesNothing) {
     }
   EXPECT_GT(fitted, 0);
   ag_ob_delete_as(&S);
+}
+
+TEST(FfxPcrvParam, IsoLineEndsNamedWithinTheToleranceComeOutExact) {
+  // A circle about the axis of a cylinder or cone, parametrised as its own
+  // arc (not as the surface's iso curve), and its iso line's ends given as
+  // crossings give them: (u, v) whose points lie up to 4e-7 off the
+  // circle's ends, along the line, across it, or both.  The line is the
+  // exact inverse at every t, its ends on the circle's, pe_tol 0.  An end
+  // on the seam stays on it.
+  const double B[3] = {0, 0, -1}, T[3] = {0, 0, 1}, kAx[3] = {0, 0, 1};
+  struct Row {
+    const char *name;
+    int cone;
+    double a0, a1;    /* the arc's angles from the seam */
+    double along[2];  /* the ends' points moved along the line (each end) */
+    double across;    /* and across it (both ends alike) */
+  };
+  const Row rows[] = {
+      {"cylinder, ends off along the line", 0, 0.4, 2.2, {4e-7, -3e-7}, 0},
+      {"cylinder, ends off across the line", 0, 0.4, 2.2, {0, 0}, 4e-7},
+      {"cylinder, ends off both ways", 0, 0.7, 5.9, {-4e-7, 2e-7}, -3e-7},
+      {"cylinder, start on the seam", 0, 0.0, 3.0, {0, 4e-7}, 2e-7},
+      {"cylinder, end on the seam", 0, 1.0, 2 * AG_PI, {-4e-7, 0}, 2e-7},
+      {"cone, ends off both ways", 1, 0.4, 2.2, {3e-7, -4e-7}, 4e-7},
+      {"cone, start on the seam", 1, 0.0, 4.0, {0, -4e-7}, -4e-7},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    AG_SHELL *sh = r.cone ? BoolCone(B, T, 1.5) : BoolCylinder(B, T, 0.8);
+    ASSERT_NE(sh, nullptr);
+    AG_SURFACE *S = nullptr;
+    for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next)
+      if (ag_srf_type(f->srf) == (r.cone ? AG_SRF_CONE : AG_SRF_CYLINDER)) S = f->srf;
+    ASSERT_NE(S, nullptr);
+    double dom[4];
+    ASSERT_EQ(ag_srf_domain(S, dom), 0);
+    // The circle through the surface's point at the seam, a third of the
+    // way along the other direction.
+    const int k = S->mu == 2 ? 0 : 1, m = 1 - k;
+    double uvs[2];
+    uvs[k] = dom[k];
+    uvs[m] = dom[m] + (dom[m + 2] - dom[m]) / 3.0;
+    double Ps[3];
+    ASSERT_GE(ag_eval_srf_pt(uvs[0], uvs[1], S, Ps), 0);
+    const double K[3] = {0, 0, Ps[2]}, X[3] = {Ps[0], Ps[1], 0};
+    const double rad = hypot(Ps[0], Ps[1]);
+    AG_SPLINE *arc = ag_bs_arc_w(K, kAx, rad, X, r.a0, r.a1);
+    ASSERT_NE(arc, nullptr);
+    AG_CURVE *c3 = ag_crv_from_bs(arc);
+    ASSERT_NE(c3, nullptr);
+    double d[2], E[2][3];
+    ASSERT_EQ(ag_crv_domain(c3, d), 0);
+    // The ends' (u, v): the seam's where the arc starts or ends there,
+    // else the surface's angle, then moved off by the row's distances
+    // (divided by the partials' lengths).
+    double uv[2][2];
+    for (int e = 0; e < 2; e++) {
+      ASSERT_GE(ag_eval_crv_pt(d[e], c3, E[e]), 0);
+      const double a = e ? r.a1 : r.a0;
+      uv[e][m] = uvs[m];
+      if (a == 0.0 || a == 2 * AG_PI) {
+        uv[e][k] = a == 0.0 ? dom[k] : dom[k + 2];
+      } else {
+        uv[e][k] = uvs[k] + (dom[k + 2] - dom[k]) * 0.5;
+        int st = 0;
+        double Q[3] = {E[e][0], E[e][1], E[e][2]};
+        ASSERT_EQ(ag_pt_on_srf_uv2(S, Q, &uv[e][0], &uv[e][1], 1e-9, &st), 1);
+        ASSERT_EQ(st, 0);
+      }
+      double F[3], Fu[3], Fv[3];
+      ASSERT_GE(ag_eval_srf_d1(uv[e][0], uv[e][1], S, F, Fu, Fv), 0);
+      const double lk = ag_v_len(k == 0 ? Fu : Fv, 3), lm = ag_v_len(k == 0 ? Fv : Fu, 3);
+      uv[e][k] += r.along[e] / lk;
+      uv[e][m] += r.across / lm;
+    }
+    const double seam0 = uv[0][k], seam1 = uv[1][k];
+    int status = 0;
+    double pe = -1;
+    AG_CURVE *pc = ag_ffx_iso_line_pcrv(S, c3, uv[0], uv[1], 1e-6, &pe, &status);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pe, 0.0);
+    // Image against the circle at the same t, the ends included.
+    double worst = 0, end_gap = 0, fixed_lo = HUGE_VAL, fixed_hi = -HUGE_VAL;
+    for (int i = 0; i <= 400; i++) {
+      const double t = d[0] + (d[1] - d[0]) * i / 400;
+      double w[3], P[3], Q[3];
+      ASSERT_GE(ag_eval_crv_pt(t, pc, w), 0);
+      ASSERT_GE(ag_eval_srf_pt(w[0], w[1], S, P), 0);
+      ASSERT_GE(ag_eval_crv_pt(t, c3, Q), 0);
+      worst = fmax(worst, ag_v_dist(P, Q, 3));
+      if (i == 0 || i == 400) end_gap = fmax(end_gap, ag_v_dist(P, Q, 3));
+      if ((i == 0 && r.a0 == 0.0) || (i == 400 && r.a1 == 2 * AG_PI)) {
+        EXPECT_EQ(w[k], i ? seam1 : seam0);
+      }
+      fixed_lo = fmin(fixed_lo, w[m]);
+      fixed_hi = fmax(fixed_hi, w[m]);
+    }
+    printf("%s: gap %.3g, ends %.3g\n", r.name, worst, end_gap);
+    EXPECT_LE(worst, 1e-12);
+    EXPECT_LE(end_gap, 1e-12);
+    EXPECT_LE(fixed_hi - fixed_lo, 1e-14);
+    ag_ob_delete_as(&pc);
+    ag_ob_delete_as(&c3);
+    ag_ob_delete_as(&sh);
+  }
 }
