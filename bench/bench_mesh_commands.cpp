@@ -13,6 +13,8 @@
 //   bicubic moved onto the surface at its texture parameters (point and
 //   normal by AF_EvNurbSrfNormal, then the face normals) beside OCCT's
 //   Geom_BSplineSurface::D1 at the same parameters.
+// - With ZT_MESH_FINGERPRINTS set, the row "mesh_ops/fingerprints" prints
+//   a hash of each mesh operation's result instead (see Fingerprints).
 //
 // The program runs with its memory policy (freed heap kept for reuse,
 // blocks up to 32 MB from the heap); the benchmarks run under the same, so
@@ -49,6 +51,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -253,7 +256,8 @@ struct GridMesh {
 };
 
 const GridMesh &Grid(int64_t triangles) {
-  static std::vector<std::pair<int64_t, GridMesh>> cache;
+  // A deque: the grids handed out stay where they are as more are made.
+  static std::deque<std::pair<int64_t, GridMesh>> cache;
   for (auto &c : cache)
     if (c.first == triangles) return c.second;
   const int32_t n = (int32_t)ceil(sqrt(triangles / 2.0));
@@ -382,6 +386,103 @@ void ConnectOcctKept(benchmark::State &state) {
   malloc_trim(0);
 }
 
+// ---- Fingerprints of the results ----
+//
+// With ZT_MESH_FINGERPRINTS set, one row runs each operation once on each
+// grid (and on the 10^5 grid with its faces shuffled and every seventh
+// quad kept whole, as it is and with one face repeating a corner, which
+// takes the break's general form) and prints a 64-bit FNV-1a hash of what it made,
+// to be compared before and after a change.
+uint64_t Fnv(uint64_t h, const void *data, size_t bytes) {
+  const uint8_t *b = (const uint8_t *)data;
+  for (size_t i = 0; i < bytes; i++) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+const uint64_t kFnvStart = 1469598103934665603ull;
+
+// The 10^5 grid's faces in a fixed shuffled order, every seventh quad one
+// face; with repeat, the last face repeats a corner.
+const GridMesh &MessyGrid(bool repeat) {
+  static GridMesh meshes[2];
+  GridMesh &g = meshes[repeat];
+  if (g.faceCount) return g;
+  const GridMesh &src = Grid(100000);
+  g.points = src.points;
+  g.pointCount = src.pointCount;
+  for (int32_t f = 0; f < src.faceCount; f += 2) {
+    const int32_t *a = &src.faces[4 * (size_t)f];
+    if ((f / 2) % 7 == 0) g.faces.insert(g.faces.end(), {a[0], a[1], a[2], a[6]});
+    else g.faces.insert(g.faces.end(), a, a + 8);
+  }
+  g.faceCount = (int32_t)(g.faces.size() / 4);
+  uint64_t x = 88172645463325252ull;
+  for (int32_t f = g.faceCount - 1; f > 0; f--) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const int32_t k = (int32_t)(x % (uint64_t)(f + 1));
+    for (int c = 0; c < 4; c++) std::swap(g.faces[4 * (size_t)f + c], g.faces[4 * (size_t)k + c]);
+  }
+  if (repeat) g.faces[4 * (size_t)(g.faceCount - 1) + 1] = g.faces[4 * (size_t)(g.faceCount - 1)];
+  return g;
+}
+
+void Fingerprints(benchmark::State &state) {
+  const struct {
+    const char *name;
+    const GridMesh *g;
+  } cases[] = {{"grid_1e4", &Grid(10000)},
+               {"grid_1e5", &Grid(100000)},
+               {"grid_1e6", &Grid(1000000)},
+               {"messy_1e5", &MessyGrid(false)},
+               {"repeat_1e5", &MessyGrid(true)}};
+  for (auto _ : state)
+    for (const auto &c : cases) {
+      const GridMesh &g = *c.g;
+      MeshBuffer in = {(double(*)[3])g.points.data(), (int32_t(*)[4])g.faces.data(), g.pointCount,
+                       g.faceCount, g.pointCount, g.faceCount};
+      for (double degrees : {1.0, 30.0, 180.0}) {
+        MeshBuffer out;
+        uint64_t h = kFnvStart;
+        int32_t ok = BreakMeshAtAngle(&in, degrees * kPi / 180.0, &out);
+        if (ok) {
+          h = Fnv(h, out.points, sizeof out.points[0] * (size_t)out.pointCount);
+          h = Fnv(h, out.faces, sizeof out.faces[0] * (size_t)out.faceCount);
+          FreeMeshBuffer(&out);
+        }
+        printf("fingerprint break_angle %-10s %5.0f deg  ok %d  %016llx\n", c.name, degrees, ok,
+               (unsigned long long)h);
+      }
+      MeshArrays m;
+      memset(&m, 0, sizeof m);
+      m.points = const_cast<double *>(g.points.data());
+      m.faces = const_cast<int32_t *>(g.faces.data());
+      m.pointCount = g.pointCount;
+      m.faceCount = g.faceCount;
+      List parts;
+      const int32_t n = SplitMeshIntoParts(&m, &parts);
+      uint64_t h = kFnvStart;
+      for (int32_t k = 0; k < parts.count; k++) {
+        MeshArrays *p = (MeshArrays *)ListItem(&parts, k);
+        h = Fnv(h, p->points, 3 * sizeof(double) * (size_t)p->pointCount);
+        h = Fnv(h, p->faces, 4 * sizeof(int32_t) * (size_t)p->faceCount);
+        FreeMeshArrays(p);
+      }
+      ListFree(&parts);
+      printf("fingerprint split_parts %-10s  parts %d  %016llx\n", c.name, n, (unsigned long long)h);
+      int32_t ne = 0, *edges = nullptr, *fe = nullptr, *ef = nullptr;
+      const int32_t ok = BuildMeshEdgeList(g.pointCount, g.faceCount, g.faces.data(), &ne, &edges, &fe, &ef);
+      h = kFnvStart;
+      if (ok) {
+        h = Fnv(h, edges, 2 * sizeof(int32_t) * (size_t)ne);
+        h = Fnv(h, ef, 2 * sizeof(int32_t) * (size_t)ne);
+        h = Fnv(h, fe, 4 * sizeof(int32_t) * (size_t)g.faceCount);
+      }
+      free(edges);
+      free(fe);
+      free(ef);
+      printf("fingerprint edge_list   %-10s  edges %d  %016llx\n", c.name, ne, (unsigned long long)h);
+    }
+}
+
 // ---- One dynamic-shading drag step ----
 
 struct DragCase {
@@ -501,6 +602,10 @@ BENCHMARK(SphereMeshBare)->Name("sphere_mesh/bare_mesher")->Unit(benchmark::kMil
 BENCHMARK(SphereMeshOcct)->Name("sphere_mesh/occt")->Unit(benchmark::kMillisecond);
 // The sizes as cases of their own, so that each gets its ratio.
 const int k_Registered = [] {
+  if (getenv("ZT_MESH_FINGERPRINTS")) {
+    benchmark::RegisterBenchmark("mesh_ops/fingerprints", Fingerprints)->Iterations(1);
+    return 0;
+  }
   const struct {
     const char *name;
     void (*ours)(benchmark::State &);

@@ -718,6 +718,58 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultWhateverItsWorkRoomHeld) {
   EXPECT_EQ(memcmp(p2.data(), p3.data(), p3.size() * sizeof(double)), 0);
 }
 
+// The break's result face table serves as its slot map and is never
+// cleared: slots no join touched keep what the heap held there.  After
+// blocks filled with bytes that read as slot 0, as slots far out of range,
+// or as -1 (all ones) are freed for the heap to hand out again (under the
+// address checker, which fills new blocks itself, fresh memory reads as
+// slot 0), a bumpy grid of quads and triangles comes out as the general
+// form gives it, bit for bit.
+TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultWhateverTheHeapHeld) {
+  const int32_t n = 70;
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> bump(-0.5, 0.5);
+  std::vector<double> pts;
+  for (int32_t j = 0; j <= n; j++)
+    for (int32_t i = 0; i <= n; i++) pts.insert(pts.end(), {(double)i, (double)j, rng() % 3 ? 0.0 : bump(rng)});
+  std::vector<int32_t> faces;
+  for (int32_t j = 0; j < n; j++)
+    for (int32_t i = 0; i < n; i++) {
+      const int32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+      if (rng() % 4) faces.insert(faces.end(), {a, b, c, c, a, c, d, d});
+      else faces.insert(faces.end(), {a, b, c, d});
+    }
+  const int32_t np = (int32_t)pts.size() / 3, nf = (int32_t)faces.size() / 4;
+  std::vector<double> pts2 = pts;
+  pts2.insert(pts2.end(), {500, 0, 0, 501, 0, 0, 501, 1, 0});
+  std::vector<int32_t> faces2 = faces;
+  faces2.insert(faces2.end(), {np, np, np + 1, np + 2});
+  MeshBuffer in2 = {(double(*)[3])pts2.data(), (int32_t(*)[4])faces2.data(), np + 3, nf + 1, np + 3, nf + 1};
+  MeshBuffer general;
+  ASSERT_EQ(BreakMeshAtAngle(&in2, 20 * M_PI / 180, &general), 1);
+  MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), np, nf, np, nf};
+  for (const int fill : {0x00, 0x3C, 0xFF}) {
+    // Twice: a first block this large may come from a mapping of its own,
+    // after which the next one comes from the heap.
+    for (int k = 0; k < 2; k++) {
+      const size_t bytes = 8 * sizeof(int32_t[4]) * (size_t)nf;
+      void *dirt = malloc(bytes);
+      ASSERT_NE(dirt, nullptr);
+      memset(dirt, fill, bytes);
+      // Kept: the filling must reach memory before the block is freed.
+      asm volatile("" : : "r"(dirt) : "memory");
+      free(dirt);
+    }
+    MeshBuffer alone;
+    ASSERT_EQ(BreakMeshAtAngle(&in, 20 * M_PI / 180, &alone), 1) << fill;
+    ASSERT_EQ(general.pointCount, alone.pointCount + 4) << fill;
+    EXPECT_EQ(memcmp(general.faces, alone.faces, sizeof alone.faces[0] * (size_t)nf), 0) << fill;
+    EXPECT_EQ(memcmp(general.points, alone.points, sizeof alone.points[0] * (size_t)alone.pointCount), 0) << fill;
+    FreeMeshBuffer(&alone);
+  }
+  FreeMeshBuffer(&general);
+}
+
 // The normals of a whole buffer, made four faces at a time (where the
 // processor has AVX) and two at a time, against the one-face routine, bit
 // for bit: faces in every state (a zero side, a zero cross product, a

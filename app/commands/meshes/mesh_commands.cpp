@@ -574,7 +574,8 @@ static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int3
 //   3. each side running down pairs with every free record of its two ends
 //      (the last one is named), and the turn of the pair is decided there;
 //   4. the joins in record order, into the result's face table, which
-//      serves as the slot map, counting the slots mapped into each;
+//      serves as the slot map, with per slot one byte: whether its map
+//      entry is written and how many slots map into it;
 //   5. each corner's slot in place, the used slots marked (a byte each)
 //      and numbered in slot order.
 // The same joins in the same order, hence the same result, as the general
@@ -600,6 +601,11 @@ constexpr int64_t SIDE_SLOTS_MAX = (int64_t)SIDE_SLOT + 1;
 constexpr int32_t SIDE_FACE_BLOCK = 512;
 // A face's flags in the break: it has a normal; it is a triangle.
 constexpr uint8_t FACE_HAS_NORMAL = 1, FACE_TRIANGLE = 2;
+// A slot's byte in the break: its map entry is written (entries not
+// written are left as the memory held, never cleared: the map is as large
+// as the result's face table, and clearing it would be a pass of its own);
+// the count of slots mapped into it.
+constexpr uint8_t SLOT_MAPPED = 0x80, SLOT_INTO = 0x7F;
 
 // The slot after slot s of its side: the next corner, or corner 0 when the
 // wrap bit is set.
@@ -718,28 +724,35 @@ ZT_BREAK_STEP void PairDownSides(const DownSides &sides, const int32_t (*faces)[
   }
 }
 
-// MapSlot, keeping into[s] the number of slots that map to s.  Each join
-// maps into a slot of a down side, and each down side takes part in one
-// join at most, so a slot gains at most two mappings from each of its two
-// sides' joins: the counts stay at 4 or below.
-static inline void MapSlotCounted(int32_t *map, uint8_t *into, int32_t x, int32_t y) {
-  const int32_t old = map[x];
+// Where slot x maps to; -1 while its map entry is not written.
+static inline int32_t SlotMappedTo(const int32_t *map, const uint8_t *slot, int32_t x) {
+  return slot[x] & SLOT_MAPPED ? map[x] : -1;
+}
+
+// MapSlot, keeping in each slot's byte the number of slots that map to it.
+// Each join maps into a slot of a down side, and each down side takes part
+// in one join at most, so a slot gains at most two mappings from each of
+// its two sides' joins: the counts stay at 4 or below, and every decrement
+// takes back a mapping counted before (no count borrows from the flags).
+static inline void MapSlotCounted(int32_t *map, uint8_t *slot, int32_t x, int32_t y) {
+  const int32_t old = SlotMappedTo(map, slot, x);
   if (old == y) return;
   if (old >= 0) {
-    const int32_t was = map[old];
-    if (was >= 0) into[was]--;
+    const int32_t was = SlotMappedTo(map, slot, old);
+    if (was >= 0) slot[was]--;
     map[old] = y;
-    into[y]++;
-    into[old]--;
+    slot[y]++;
+    slot[old] = (uint8_t)((slot[old] - 1) | SLOT_MAPPED);
   }
   map[x] = y;
-  into[y]++;
+  slot[x] |= SLOT_MAPPED;
+  slot[y]++;
 }
 
 // 4. The joins in record order: an up side's start to the down side's end,
-// and its end to the down side's start; into counts the slots mapped into
-// each.
-ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32_t *map, uint8_t *into) {
+// and its end to the down side's start, into map and the slots' bytes
+// (zero on entry).
+ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32_t *map, uint8_t *slot) {
   for (int64_t e = 0; e < edgeCount; e++) {
     const SideRecord r = records[e];
     if (!(r.key & SIDE_WELDS)) continue;
@@ -749,26 +762,32 @@ ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32
       ConsolePrint("Error.\n");
       continue;
     }
-    MapSlotCounted(map, into, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
-    MapSlotCounted(map, into, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
+    MapSlotCounted(map, slot, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
+    MapSlotCounted(map, slot, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
   }
 }
 
 // 5. Each corner's slot in place (a slot joined into by two or more keeps
 // its own; a triangle's fourth corner is its third), and the used slots
-// marked.  A face's four corners are worked in the lanes of one register.
-ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *into, int32_t *map,
+// marked.  A face's four corners are worked in the lanes of one register;
+// a map entry not written is loaded with the others and not taken.  Every
+// entry of the map is written here.  (The marks go to an array of their
+// own: marked into the slots' bytes, a slot's byte written just before
+// its face's four are read as one word waits for the write to land.)
+ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *slot, int32_t *map,
                                 uint8_t *used) {
-  const __m128i none = _mm_set1_epi32(-1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
+  const __m128i two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
+  const __m128i mapped = _mm_set1_epi32(SLOT_MAPPED), into = _mm_set1_epi32(SLOT_INTO);
   const __m128i step = _mm_set1_epi32(4);
   __m128i own = _mm_setr_epi32(0, 1, 2, 3);
   for (int32_t f = 0; f < nf; f++, own = _mm_add_epi32(own, step)) {
     __m128i *o = (__m128i *)(map + 4 * (int64_t)f);
     const __m128i to = _mm_loadu_si128(o);
-    int32_t counts;
-    memcpy(&counts, into + 4 * (int64_t)f, sizeof counts);
-    const __m128i n = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(counts), zero), zero);
-    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(to, none), _mm_cmplt_epi32(n, two));
+    int32_t bytes;
+    memcpy(&bytes, slot + 4 * (int64_t)f, sizeof bytes);
+    const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(b, mapped), zero),
+                                          _mm_cmplt_epi32(_mm_and_si128(b, into), two));
     __m128i j = _mm_or_si128(_mm_and_si128(keep, to), _mm_andnot_si128(keep, own));
     // A triangle's fourth slot is never used: its corner takes the third's.
     if (hasNormal[f] & FACE_TRIANGLE) j = _mm_shuffle_epi32(j, _MM_SHUFFLE(2, 2, 1, 0));
@@ -852,19 +871,19 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   const int64_t edgeCount = start[np + 1];
   // The work: per face its normal and its flags, and the records.  The
   // normals are done with once the pairs are decided: their room then
-  // holds per slot its join count and its used mark (to whole chunks), and
-  // the slots' numbers.
+  // holds per slot its byte, its used mark (to whole chunks) and its
+  // number.
   const int64_t chunks = (slots + USED_CHUNK - 1) / USED_CHUNK;
-  const int64_t intoBytes = (slots + 63) & ~(int64_t)63, usedBytes = (chunks * USED_CHUNK + 63) & ~(int64_t)63;
+  const int64_t slotByteRoom = (slots + 63) & ~(int64_t)63, usedBytes = (chunks * USED_CHUNK + 63) & ~(int64_t)63;
   const int64_t normalBytes = nf * (int64_t)sizeof(double[3]);
-  const int64_t slotBytes = intoBytes + usedBytes + slots * (int64_t)sizeof(int32_t);
+  const int64_t slotBytes = slotByteRoom + usedBytes + slots * (int64_t)sizeof(int32_t);
   const int64_t bytes[3] = {normalBytes > slotBytes ? normalBytes : slotBytes, nf,
                             (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord)};
   void *arrays[3] = {NULL, NULL, NULL};
   int32_t ok = WorkArrays(bytes, 3, arrays);
   double(*normals)[3] = (double(*)[3])arrays[0];
-  uint8_t *into = (uint8_t *)arrays[0];
-  uint8_t *used = into + intoBytes;
+  uint8_t *slot = (uint8_t *)arrays[0];
+  uint8_t *used = slot + slotByteRoom;
   int32_t *number = (int32_t *)(used + usedBytes);
   uint8_t *hasNormal = (uint8_t *)arrays[1];
   SideRecord *records = (SideRecord *)arrays[2];
@@ -876,11 +895,10 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     PairDownSides(d, in->faces, nf);
     // The result's face table serves as the slot map.
     int32_t *map = &out->faces[0][0];
-    memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    memset(into, 0, (size_t)slots);
-    JoinSlots(records, edgeCount, map, into);
+    memset(slot, 0, (size_t)slots);
+    JoinSlots(records, edgeCount, map, slot);
     memset(used, 0, (size_t)(chunks * USED_CHUNK));
-    PlaceCorners(hasNormal, nf, into, map, used);
+    PlaceCorners(hasNormal, nf, slot, map, used);
     const int64_t count = CountUsedSlots(used, chunks);
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
