@@ -188,8 +188,9 @@ static void sec_drop(AG_CURVE **c3, AG_CURVE **pA, AG_CURVE **pB) {
 /* The curves of one piece of a plane section that does not cross the
  * seam: the section curve, A's parameter curve (exact in c3's parameter
  * on a cylinder or cone, a circle's as the iso line, else fitted) and
- * B's (exact on a plane of type 1 or a cylinder, else fitted).  0 when
- * one cannot be made (nothing is left behind). */
+ * B's (exact on a plane of type 1 or a cylinder, else fitted), each
+ * within the pair's tolerance.  0 when one cannot be made (nothing is
+ * left behind). */
 static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE **c3,
                       AG_CURVE **pA, AG_CURVE **pB) {
   *pA = *pB = nullptr;
@@ -202,6 +203,10 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
   double pe = 0.0;
   if (!c->circle) *pA = ag_ffx_conic_pcrv(sA, *c3);
   else *pA = ag_ffx_iso_line_pcrv(sA, *c3, s->uvA, e->uvA, ftol, &pe, c->status);
+  // A plane within the angle tolerance of square to the axis, not quite
+  // square, has an iso line off its section: beyond the pair's tolerance
+  // the section is fitted (nothing here stops a fit, as a pole would).
+  if (*pA && pe > c->tol) ag_ob_delete_as(pA);
   if (!*pA && !*c->status) *pA = ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
   if (*pA && !*pB && !*c->status && ag_srf_type(sB) == AG_SRF_PLANE)
     *pB = ag_ffx_plane_pcrv(sB, *c3, c->status);

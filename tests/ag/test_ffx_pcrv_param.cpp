@@ -202,6 +202,21 @@ const PcRow kPcRows[] = {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
      }, [] { return BoolBox(-3, -0.3, 0.3, 3, 3, 2.5); }},
+    // Planes within the angle tolerance of square to the axis: the
+    // section is taken for a circle, its iso line kept while within the
+    // slack (the first and last) or fitted (the second).
+    {"cylinder and a plane tilted 0.0003 degrees off across its axis", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
+     }, [] { return PcTurned(BoolBox(-3, -3, 0.3, 3, 3, 2.5), kY, 0.0003); }},
+    {"cylinder and a plane tilted 0.001 degrees off across its axis", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
+     }, [] { return PcTurned(BoolBox(-3, -3, 0.3, 3, 3, 2.5), kY, 0.001); }},
+    {"cone and a plane tilted 0.0005 degrees off across its axis", [] {
+       const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
+       return PcTurned(BoolCone(B, T, 1.5), kZ, 25);
+     }, [] { return PcTurned(BoolBox(-3, -3, 0.3, 3, 3, 2.5), kY, 0.0005); }},
     {"cylinder and a plane along its axis through it", [] {
        const double B[3] = {0, 0, -3}, T[3] = {0, 0, 3};
        return PcTurned(BoolCylinder(B, T, 0.6), kZ, 25);
