@@ -4,7 +4,9 @@
 // in the one-span pieces the model keeps), with
 // the masks planar (0x4), straight (0x8) and closed planar (0x1 | 0x4);
 // the filter reads each spline's packed points, and in the node-walk rows
-// follows the node lists as it does for edited splines.
+// follows the node lists as it does for edited splines.  The built-in-a-row
+// rows read copies of the curves made one after another with nothing
+// between them: the best layout the heap gives.
 // The peer is OCCT's ShapeAnalysis_Curve::IsPlanar (and IsClosed) on the
 // same control points.  Allocations inside the filter are counted through
 // the wrapped allocator and must stay 0.
@@ -110,6 +112,24 @@ std::vector<FilterCase> &Cases() {
   return *cases;
 }
 
+// The same curves of one spline built again one after another, with no
+// other allocation between them: the layout a model read from a file in
+// one go has, and the best the heap gives the filter.
+std::vector<AG_CURVE *> *MakeCurvesInARow() {
+  auto *curves = new std::vector<AG_CURVE *>();
+  curves->reserve(Cases().size());
+  for (const FilterCase &c : Cases()) {
+    AG_CURVE *copy = ag_crv_copy(c.curve, nullptr);
+    if (copy) curves->push_back(copy);
+  }
+  return curves;
+}
+
+std::vector<AG_CURVE *> &CurvesInARow() {
+  static std::vector<AG_CURVE *> *curves = MakeCurvesInARow();
+  return *curves;
+}
+
 // The first `count` cases (all of them for 0): a few hundred stay in the
 // cache, which separates the filter's own work from the memory it reads.
 size_t CaseCount(size_t count) { return count && count < Cases().size() ? count : Cases().size(); }
@@ -130,6 +150,19 @@ void SetPacked(bool packed) {
   }
 }
 
+// The counters of a filter row: curves passed per pass over the set, and
+// allocations per curve.  The count is read here and nowhere else after
+// the loop: benchmark::DoNotOptimize's in-out form on it made g++ 12 read
+// a stale stack slot for the counter (nonsense in the passed column); the
+// calls it sums are opaque to the compiler and stay without it.
+void SetFilterCounters(benchmark::State &state, long passed, size_t n, bool allocations = true) {
+  state.SetItemsProcessed(state.iterations() * (int64_t)n);
+  state.counters["passed"] = (double)passed / (double)state.iterations();
+  if (allocations)
+    state.counters["allocs_per_curve"] =
+        (double)g_FilterAllocations / ((double)state.iterations() * (double)n);
+}
+
 void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count = 0, bool walk = false) {
   std::vector<FilterCase> &cases = Cases();
   const size_t n = CaseCount(count);
@@ -142,11 +175,19 @@ void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count
   }
   g_FilterCounting = false;
   if (walk) SetPacked(true);
-  benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)n);
-  state.counters["passed"] = (double)passed / (double)state.iterations();
-  state.counters["allocs_per_curve"] =
-      (double)g_FilterAllocations / ((double)state.iterations() * (double)n);
+  SetFilterCounters(state, passed, n);
+}
+
+void BM_FilterInARow(benchmark::State &state, uint32_t mask) {
+  std::vector<AG_CURVE *> &curves = CurvesInARow();
+  long passed = 0;
+  g_FilterAllocations = 0;
+  g_FilterCounting = true;
+  for (auto _ : state) {
+    for (AG_CURVE *c : curves) passed += FilterAGObject(mask, c);
+  }
+  g_FilterCounting = false;
+  SetFilterCounters(state, passed, curves.size());
 }
 
 void BM_Straight(benchmark::State &state) {
@@ -192,9 +233,7 @@ void BM_Occt(benchmark::State &state, bool closed, size_t count = 0, bool own_po
       passed += ShapeAnalysis_Curve::IsPlanar(*points[i], normal, 1e-6) ? 1 : 0;
     }
   }
-  benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)n);
-  state.counters["passed"] = (double)passed / (double)state.iterations();
+  SetFilterCounters(state, passed, n, false);
 }
 
 BENCHMARK_CAPTURE(BM_Filter, planar, 0x4u, false)->Name("filter_planar_1e4/zento")->Unit(benchmark::kMicrosecond);
@@ -236,6 +275,16 @@ BENCHMARK_CAPTURE(BM_Filter, closed_planar_pieces, 0x5u, true)
     ->Name("filter_closed_planar_1e4_model_pieces")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Straight)->Name("IsAGObjectStraight_1e4")->Unit(benchmark::kMicrosecond);
+// The 10^4 rows over the copies built in a row.
+BENCHMARK_CAPTURE(BM_FilterInARow, planar_row, 0x4u)
+    ->Name("filter_planar_1e4_built_in_a_row")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilterInARow, straight_row, 0x8u)
+    ->Name("filter_straight_1e4_built_in_a_row")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilterInARow, closed_planar_row, 0x5u)
+    ->Name("filter_closed_planar_1e4_built_in_a_row")
+    ->Unit(benchmark::kMicrosecond);
 // The 10^4 rows again with every spline marked as not packed: the node
 // walk that edited splines fall back to.
 BENCHMARK_CAPTURE(BM_Filter, planar_walk, 0x4u, false, 0, true)

@@ -5,11 +5,14 @@
 // is freed by the sink.
 #include <stdint.h>
 
+#include "ag/ag.h"
 #include "counting_sink.h"
 #include "exchange_fuzz_file.h"
 #include "exchange/ai.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const int started = ag_init();  // the kernel's classes, once
+  (void)started;
   const char *path = WriteFuzzInput("fuzz_ai", data, size);
   if (!path) return 0;
   exchange_sink_test::SunkRecord record;

@@ -6,6 +6,7 @@
 // the input.
 #include <stdint.h>
 
+#include "ag/ag.h"
 #include "exchange/iges.h"
 #include "exchange_fuzz_file.h"
 #include "gi/gi_iges.h"
@@ -23,6 +24,8 @@ int CountObject(AF_IGESR_FILE *, void *counter, AF_IGES_DE *, AF_IGES_DE *, int,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const int started = ag_init();  // the kernel's classes, once
+  (void)started;
   const char *path = WriteFuzzInput("fuzz_iges_import", data, size);
   if (!path) return 0;
   int32_t count = 0;

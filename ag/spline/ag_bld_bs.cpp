@@ -3,6 +3,8 @@
  * copies of splines and rings, and the take-over that replaces a spline's
  * contents in place.  Every allocation is checked; a failed builder frees
  * what it made and answers null. */
+#include <limits.h>
+#include <sanitizer/asan_interface.h>
 #include <string.h>
 
 #include "ag_bs_span.h"
@@ -115,32 +117,116 @@ void ag_bs_db_nodes(AG_SPLINE *bs) {
 /* Before its points a block keeps its length in doubles and the next
  * block the same spline owns.  A spline owns more than one only after an
  * append that could not copy the appended points out of their block (out
- * of memory): it then takes that block along. */
+ * of memory): it then takes that block along.
+ *
+ * The whole-spline builders make the record and its first block in one
+ * allocation, the block right after the record, with room for a curve
+ * record just before it: a curve of that spline alone built in the slot
+ * (ag_crv_from_bs) is then read with its spline and the first points in
+ * one sweep, and the rest stream in behind them.  Such a home block can
+ * outlive its spline's use of it: another spline takes it over
+ * (ag_bs_take, ag_bs_pts_adopt) while the record is deleted, the record
+ * lives on after its block was let go, or the curve outlives the spline.
+ * refs counts the holders of the allocation (the spline record, the chain
+ * the block is in, a curve in the slot); the last to let go frees it.  A
+ * block of its own has refs 0 and is freed with the chain. */
 struct PtsHead {
   double *next;
-  long len;
+  int len;
+  short refs;
+  short slot; /* home blocks: 1 the curve slot is free, 2 taken */
 };
+
+/* The allocation of a home block: the curve slot, the spline record, the
+ * head and the points, one after another (each a multiple of 8 bytes). */
+static const size_t HOME_RECORD_AT = sizeof(AG_CURVE);
+static const size_t HOME_HEAD_AT = sizeof(AG_CURVE) + sizeof(AG_SPLINE);
 
 static PtsHead *head_of(double *pts) { return reinterpret_cast<PtsHead *>(pts) - 1; }
 static const PtsHead *head_of(const double *pts) { return reinterpret_cast<const PtsHead *>(pts) - 1; }
+
+static char *home_from_head(PtsHead *h) { return reinterpret_cast<char *>(h) - HOME_HEAD_AT; }
+static char *home_from_record(AG_SPLINE *bs) { return reinterpret_cast<char *>(bs) - HOME_RECORD_AT; }
+static AG_CURVE *slot_of(char *home) { return reinterpret_cast<AG_CURVE *>(home); }
+static AG_SPLINE *record_of(char *home) { return reinterpret_cast<AG_SPLINE *>(home + HOME_RECORD_AT); }
+static PtsHead *home_head(char *home) { return reinterpret_cast<PtsHead *>(home + HOME_HEAD_AT); }
 
 static double *new_block(long len) {
   PtsHead *h = (PtsHead *)ag_mem_alloc(sizeof(PtsHead) + (size_t)len * sizeof(double));
   if (!h) return nullptr;
   h->next = nullptr;
-  h->len = len;
+  h->len = (int)len;
+  h->refs = 0;
   return reinterpret_cast<double *>(h + 1);
+}
+
+/* One holder of a home block's allocation lets go; the last frees it. */
+static void release_home(PtsHead *h) {
+  if (--h->refs > 0) return;
+  char *home = home_from_head(h);
+  ASAN_UNPOISON_MEMORY_REGION(home, HOME_HEAD_AT);
+  ag_mem_free(&home);
 }
 
 static void free_blocks(AG_SPLINE *bs) {
   for (double *b = bs->pts; b;) {
     PtsHead *h = head_of(b);
     b = h->next;
-    ag_mem_free(&h);
+    if (h->refs > 0)
+      release_home(h);
+    else
+      ag_mem_free(&h);
   }
   bs->pts = nullptr;
   bs->pts_len = 0;
   bs->pts_stride = 0;
+}
+
+void ag_bs_free_record(AG_SPLINE **bs) {
+  if (!bs || !*bs) return;
+  AG_SPLINE *x = *bs;
+  *bs = nullptr;
+  if (!x->pts_home) {
+    ag_mem_free(&x);
+    return;
+  }
+  PtsHead *h = home_head(home_from_record(x));
+  // While the block or the curve slot is still held, the record's part
+  // stays allocated, and any use of the deleted record meanwhile is still
+  // reported by AddressSanitizer.
+  if (h->refs > 1) ASAN_POISON_MEMORY_REGION(x, sizeof(AG_SPLINE));
+  release_home(h);
+}
+
+AG_CURVE *ag_bs_curve_slot(AG_SPLINE *bs) {
+  // A curve the registry has no class for could not be deleted.
+  if (!bs || !bs->pts_home || !ag_class(AG_ID_CURVE)) return nullptr;
+  char *home = home_from_record(bs);
+  PtsHead *h = home_head(home);
+  if (h->slot != 1) return nullptr;
+  AG_CURVE *crv = slot_of(home);
+  ASAN_UNPOISON_MEMORY_REGION(crv, sizeof(AG_CURVE));
+  memset(static_cast<void *>(crv), 0, sizeof(AG_CURVE));
+  crv->rec = AG_ID_CURVE;
+  crv->mbk_hanger = nullptr;
+  crv->in_slot = 1;
+  h->slot = 2;
+  h->refs++;
+  return crv;
+}
+
+void ag_crv_free_record(AG_CURVE **crv) {
+  if (!crv || !*crv) return;
+  AG_CURVE *x = *crv;
+  *crv = nullptr;
+  if (!x->in_slot) {
+    ag_mem_free(&x);
+    return;
+  }
+  PtsHead *h = home_head(reinterpret_cast<char *>(x));
+  h->slot = 1;
+  if (h->refs > 1) ASAN_POISON_MEMORY_REGION(x, sizeof(AG_CURVE));
+  release_home(h);
 }
 
 static int point_width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
@@ -150,7 +236,7 @@ int ag_bs_pts_owns(const AG_SPLINE *bs, const double *Pw) {
   const uintptr_t p = reinterpret_cast<uintptr_t>(Pw);
   for (const double *b = bs->pts; b; b = head_of(b)->next) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(b);
-    if (p >= a && p - a < (uintptr_t)head_of(b)->len * sizeof(double)) return 1;
+    if (p >= a && p - a < (uintptr_t)(long)head_of(b)->len * sizeof(double)) return 1;
   }
   return 0;
 }
@@ -253,7 +339,7 @@ void ag_bs_pts_trim(AG_SPLINE *bs) {
 long ag_bs_pts_bytes(const AG_SPLINE *bs) {
   long bytes = 0;
   for (const double *b = bs ? bs->pts : nullptr; b; b = head_of(b)->next)
-    bytes += (long)sizeof(PtsHead) + head_of(b)->len * (long)sizeof(double);
+    bytes += (long)sizeof(PtsHead) + (long)head_of(b)->len * (long)sizeof(double);
   return bytes;
 }
 
@@ -289,9 +375,36 @@ static void ring_insert(AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
   prev->next = bs;
 }
 
-AG_SPLINE *ag_bs_alloc(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
-                       int m, int n, int rat, int form) {
-  AG_SPLINE *bs = static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
+/* A zeroed record in a ring of itself, with room for a home block of
+ * pts_len doubles right after it when pts_len > 0; null when it cannot be
+ * allocated.  Like ag_ob_new, it makes no record of a class the registry
+ * does not hold (the kernel not started): ag_ob_delete could not free
+ * it. */
+static AG_SPLINE *new_record(long pts_len) {
+  if (pts_len <= 0) return static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
+  if (!ag_class(AG_ID_SPLINE)) return nullptr;
+  char *home = (char *)ag_mem_alloc(HOME_HEAD_AT + sizeof(PtsHead) + (size_t)pts_len * sizeof(double));
+  if (!home) return nullptr;
+  AG_SPLINE *bs = record_of(home);
+  memset(static_cast<void *>(bs), 0, sizeof(AG_SPLINE));
+  bs->rec = AG_ID_SPLINE;
+  bs->mbk_hanger = nullptr;
+  bs->next = bs->prev = bs;
+  bs->pts_home = 1;
+  PtsHead *h = home_head(home);
+  h->next = nullptr;
+  h->len = (int)pts_len;
+  h->refs = 2;
+  h->slot = 1;
+  ASAN_POISON_MEMORY_REGION(slot_of(home), sizeof(AG_CURVE));
+  bs->pts = reinterpret_cast<double *>(h + 1);
+  bs->pts_len = pts_len;
+  return bs;
+}
+
+static AG_SPLINE *alloc_spline(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype, int m, int n,
+                               int rat, int form, long pts_len) {
+  AG_SPLINE *bs = new_record(pts_len);
   if (!bs) return nullptr;
   bs->ctype = ctype;
   bs->dim = dim;
@@ -310,21 +423,29 @@ AG_SPLINE *ag_bs_alloc(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
   return bs;
 }
 
+AG_SPLINE *ag_bs_alloc(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                       int m, int n, int rat, int form) {
+  return alloc_spline(dim, next, prev, ctype, m, n, rat, form, 0);
+}
+
 AG_SPLINE *ag_bld_bs(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
                      int m, int n, int rat, int form) {
   return ag_bld_bs_kn(dim, next, prev, ctype, m, n, rat, form, 0);
 }
 
-/* Makes the m+n control-point nodes, their points one block after
- * another in the spline's block, and the m-1 nodes before them.  Readers
- * that go through every point (the pick filters, the box) then read one
- * array instead of following the list to scattered blocks. */
+/* The doubles of the block holding the m+n control points. */
+static long block_len(int dim, int m, int n, int rat) {
+  return ((long)m + (long)n) * (long)(dim + (rat ? 1 : 0));
+}
+
+/* Makes the m+n control-point nodes, their points one after another in
+ * the spline's home block, and the m-1 nodes before them.  Readers that
+ * go through every point (the pick filters, the box) then read one array
+ * instead of following the list to scattered blocks. */
 static int build_nodes(AG_SPLINE *bs) {
   const int m = bs->m, n = bs->n;
-  const long w = point_width(bs), len = ((long)m + (long)n) * w;
-  bs->pts = new_block(len);
-  if (!bs->pts) return -1;
-  bs->pts_len = len;
+  const long w = point_width(bs);
+  if (!bs->pts || bs->pts_len < block_len(bs->dim, m, n, bs->rat)) return -1;
   AG_CNODE *last = nullptr;
   for (int i = 0; i < m + n; i++) {
     AG_CNODE *node = ag_bld_node(nullptr, last, bs->pts + (long)i * w, nullptr);
@@ -363,8 +484,8 @@ static int uniform_knots(AG_SPLINE *bs) {
 
 AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
                         int m, int n, int rat, int form, int knot_flag) {
-  if (dim < 1 || m < 1 || n < 1) return nullptr;
-  AG_SPLINE *bs = ag_bs_alloc(dim, next, prev, ctype, m, n, rat, form);
+  if (dim < 1 || m < 1 || n < 1 || block_len(dim, m, n, rat) > INT_MAX) return nullptr;
+  AG_SPLINE *bs = alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat));
   if (!bs) return nullptr;
   if (build_nodes(bs) != 0 || (knot_flag && uniform_knots(bs) != 0)) {
     ag_db_bs(&bs);

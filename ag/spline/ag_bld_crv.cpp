@@ -33,8 +33,35 @@ int ag_crv_count_bs(AG_CURVE *crv) {
   return count;
 }
 
+/* A new copy of a curve of one spline: the curve in its copied spline's
+ * curve slot, as a curve built from one spline has it (one allocation,
+ * read in one sweep), or in a record of its own when the spline has no
+ * free slot. */
+static AG_CURVE *copy_of_one(const AG_CURVE *crv) {
+  AG_SPLINE *piece = ag_bs_copy(crv->bs0, nullptr, nullptr);
+  if (!piece) return nullptr;
+  AG_CURVE *copy = ag_bs_curve_slot(piece);
+  if (copy) {
+    copy->dim = crv->dim;
+    if (crv->dim >= 1 && !(copy->box = ag_bld_mmbox(crv->dim))) ag_crv_free_record(&copy);
+  } else {
+    copy = ag_bld_crv(crv->dim);
+  }
+  if (!copy) {
+    ag_db_bs(&piece);
+    return nullptr;
+  }
+  copy->form = crv->form;
+  copy->nbs = 0;
+  ag_crv_link_last(copy, piece);
+  copy->bs = copy->bs0;
+  if (crv->box && copy->dim >= 1) ag_box_copy(crv->box, copy->box, copy->dim);
+  return copy;
+}
+
 AG_CURVE *ag_crv_copy(const AG_CURVE *crv, AG_CURVE *target) {
   if (!crv) return nullptr;
+  if (!target && crv->nbs == 1 && crv->bs0) return copy_of_one(crv);
   AG_CURVE *copy = target;
   if (copy) {
     copy->dim = crv->dim;

@@ -76,14 +76,45 @@ int ag_crv_on_plane(const AG_CURVE *crv, const double *Q, const double *N) {
  * Closed curves and end points
  * ------------------------------------------------------------------------ */
 
+/* The stored control point a polynomial B-spline starts (end 0) or ends
+ * (end 1) at when that end is clamped, or null.  There the evaluation
+ * weighs that point by exactly 1 and the rest by exactly 0, so the point
+ * is the end point bit for bit, without locating a span or reading a
+ * knot.  Power and Bezier forms, rational splines, splines with their own
+ * evaluator and splines not of the curve's dimension are evaluated. */
+static const double *clamped_end_cp(const AG_SPLINE *bs, int end, int d) {
+  if (bs->dim != d || bs->rat != 0 || bs->ctype >= AG_POWER || bs->prop || !bs->node0 || !bs->noden) return nullptr;
+  if (bs->pts_stride == bs->dim && ((long)bs->m + bs->n) * bs->dim <= bs->pts_len) {
+    // The block says where the last point is; the knots still decide.
+    if (!ag_bs_end_clamped(bs, end)) return nullptr;
+    return end ? bs->pts + ((long)bs->m + bs->n - 1) * bs->dim : bs->pts;
+  }
+  const AG_CNODE *x = end ? bs->noden : bs->node0;
+  const AG_CNODE *at = x;
+  for (int i = 1; i < bs->m; i++) {
+    const AG_CNODE *y = end ? x->next : x->prev;
+    if (!y || y->t != x->t) return nullptr;
+    x = y;
+  }
+  // The last point is m - 1 nodes past noden, on the run just walked.
+  return end ? x->Pw : at->Pw;
+}
+
 /* 1 when the start of a and the end of b meet within the squared point
  * tolerance. */
 static int ends_close(AG_SPLINE *first, AG_SPLINE *last, int d) {
   AG_WORK<double, 2 * AG_BS_PRED_STACK_DIM> work(2 * (size_t)d);
   if (!work.ok()) return 0;
-  if (ag_bs_end_pt_eval(first, 0, work.p) != 0 || ag_bs_end_pt_eval(last, 1, work.p + d) != 0)
-    return 0;
-  return ag_v_dist2(work.p, work.p + d, d) < AG_CRV_PT_TOL2 ? 1 : 0;
+  const double *S = clamped_end_cp(first, 0, d), *E = clamped_end_cp(last, 1, d);
+  if (!S) {
+    if (ag_bs_end_pt_eval(first, 0, work.p) != 0) return 0;
+    S = work.p;
+  }
+  if (!E) {
+    if (ag_bs_end_pt_eval(last, 1, work.p + d) != 0) return 0;
+    E = work.p + d;
+  }
+  return ag_v_dist2(S, E, d) < AG_CRV_PT_TOL2 ? 1 : 0;
 }
 
 int ag_crv_is_closed(AG_CURVE *crv) {

@@ -66,9 +66,20 @@ void ag_crv_end_pt(AG_CURVE *crv, int end, double *P) {
  * Curves from splines, lines and polylines
  * ------------------------------------------------------------------------ */
 
+/* The curve record for a curve of bs: in bs's curve slot when it has a
+ * free one (the curve is then read with its spline in one sweep), else
+ * its own. */
+static AG_CURVE *record_for(AG_SPLINE *bs) {
+  AG_CURVE *crv = ag_bs_curve_slot(bs);
+  if (!crv) return ag_bld_crv(bs->dim);
+  crv->dim = bs->dim;
+  if (bs->dim >= 1 && !(crv->box = ag_bld_mmbox(bs->dim))) ag_crv_free_record(&crv);
+  return crv;
+}
+
 AG_CURVE *ag_crv_from_bs(AG_SPLINE *bs) {
   if (!bs) return nullptr;
-  AG_CURVE *crv = ag_bld_crv(bs->dim);
+  AG_CURVE *crv = record_for(bs);
   if (!crv) return nullptr;
   ag_crv_add_bs(crv, bs);
   ag_crv_set_form(crv);

@@ -258,7 +258,7 @@ int ag_bs_delete(AG_OB **ob) {
   ag_bs_span_index_drop(bs);
   ag_bs_db_nodes(bs);
   ag_db_mmbox(&bs->box, bs->dim);
-  ag_mem_free(&bs);
+  ag_bs_free_record(&bs);
   *ob = nullptr;
   return 0;
 }

@@ -173,7 +173,7 @@ static int crv_delete(AG_OB **ob) {
   ag_db_mmbox(&crv->box, crv->dim);
   const int result = ag_ob_ring_delete(&crv->bs0);
   crv->bs = nullptr;
-  ag_mem_free(&crv);
+  ag_crv_free_record(&crv);
   *ob = nullptr;
   return result;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <stdint.h>
+
 #include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "spline_fixtures.h"
@@ -294,6 +296,294 @@ TEST(SplineBlock, FailedAllocationsInTheEditsLeaveNothingBehind) {
       DeleteGivenBack(other, bs, e.name);
       ag_db_bs(&bs);
       if (!fired) break;
+    }
+  }
+}
+
+// A curve of one freshly built spline is read in one sweep: the curve
+// record, the spline record and the first points lie together, the
+// points right behind the spline's record.  The span is what the pick
+// filter fetches in one go.
+TEST(SplineBlock, ACurveOfOneBuiltSplineLiesWithItsRecordAndPoints) {
+  for (int rat : {0, -1, 1}) {
+    AG_SPLINE *bs = Wavy(3, 6, rat);
+    ASSERT_NE(bs, nullptr);
+    AG_CURVE *crv = ag_crv_from_bs(bs);
+    ASSERT_NE(crv, nullptr);
+    const uintptr_t c = reinterpret_cast<uintptr_t>(crv), b = reinterpret_cast<uintptr_t>(bs),
+                    p = reinterpret_cast<uintptr_t>(bs->pts);
+    EXPECT_EQ(b, c + sizeof(AG_CURVE)) << rat;
+    EXPECT_EQ(p, b + sizeof(AG_SPLINE) + 16) << rat;
+    EXPECT_EQ(ag_crv_check(crv), 0) << rat;
+    // A second curve of the same spline cannot share the slot.
+    EXPECT_EQ(ag_bs_curve_slot(bs), nullptr) << rat;
+    // A copy lies with its own spline the same way, and is the same curve.
+    AG_CURVE *copy = ag_crv_copy(crv, nullptr);
+    ASSERT_NE(copy, nullptr) << rat;
+    ASSERT_NE(copy->bs0, nullptr) << rat;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy->bs0), reinterpret_cast<uintptr_t>(copy) + sizeof(AG_CURVE))
+        << rat;
+    EXPECT_EQ(ag_crv_check(copy), 0) << rat;
+    EXPECT_EQ(ag_compare(copy, crv), 0) << rat;
+    ag_db_crv(&crv);
+    EXPECT_EQ(ag_crv_check(copy), 0) << rat;
+    ag_db_crv(&copy);
+  }
+}
+
+// Every order in which a curve, its spline and the spline's block can be
+// let go frees the allocation they share exactly once, and only after the
+// last of them (the sanitizer build sees a use of freed memory, a double
+// free or a leak).  Each case ends with a curve and spline still to be
+// read, checked against the curve sampled before.
+struct Lifetime {
+  const char *name;
+  // Rearranges crv (built on bs); returns the curve to read and delete
+  // last (null: none) and may leave a spline to read and delete in *kept.
+  std::function<AG_CURVE *(AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **kept)> apply;
+};
+
+std::vector<Lifetime> Lifetimes() {
+  return {
+      {"the curve goes with its spline", [](AG_CURVE *crv, AG_SPLINE *, AG_SPLINE **) { return crv; }},
+      {"the spline leaves and outlives the curve",
+       [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **kept) {
+         crv->bs0 = crv->bs = nullptr;
+         crv->nbs = 0;
+         ag_db_crv(&crv);
+         *kept = bs;
+         return (AG_CURVE *)nullptr;
+       }},
+      {"the spline leaves, and a new curve takes the slot",
+       [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **kept) {
+         crv->bs0 = crv->bs = nullptr;
+         crv->nbs = 0;
+         ag_db_crv(&crv);
+         AG_CURVE *again = ag_crv_from_bs(bs);
+         if (!again) *kept = bs;
+         return again;
+       }},
+      {"the curve outlives its spline",
+       [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **) {
+         AG_SPLINE *copy = ag_bs_copy(bs, nullptr, nullptr);
+         if (!copy) return crv;
+         crv->bs0 = crv->bs = nullptr;
+         crv->nbs = 0;
+         ag_db_bs(&bs);
+         ag_crv_add_bs(crv, copy);
+         return crv;
+       }},
+      {"the curve's spline takes another over",
+       [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **) {
+         AG_SPLINE *other = ag_bs_copy(bs, nullptr, nullptr);
+         if (other) ag_bs_take(bs, &other);
+         return crv;
+       }},
+      {"another takes the curve's spline over",
+       [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **) {
+         AG_SPLINE *a = ag_bld_bs_kn(3, nullptr, nullptr, 0, 2, 3, 0, 0, 1);
+         if (!a) return crv;
+         crv->bs0 = crv->bs = nullptr;
+         crv->nbs = 0;
+         AG_SPLINE *from = bs;
+         ag_bs_take(a, &from);
+         ag_crv_add_bs(crv, a);
+         return crv;
+       }},
+      {"a copy outlives the curve it was made from",
+       [](AG_CURVE *crv, AG_SPLINE *, AG_SPLINE **) {
+         AG_CURVE *copy = ag_crv_copy(crv, nullptr);
+         if (!copy) return crv;
+         ag_db_crv(&crv);
+         return copy;
+       }},
+      {"the spline's points leave the block, then the curve goes",
+       [](AG_CURVE *crv, AG_SPLINE *bs, AG_SPLINE **) {
+         ag_bs_make_rational(bs);
+         return crv;
+       }},
+  };
+}
+
+TEST(SplineBlock, ACurveItsSplineAndTheirBlockGoInAnyOrder) {
+  for (const Lifetime &l : Lifetimes()) {
+    for (int nth = 0; nth < 60; nth++) {
+      AG_SPLINE *bs = Wavy(3, 8);
+      ASSERT_NE(bs, nullptr) << l.name;
+      AG_CURVE *crv = ag_crv_from_bs(bs);
+      ASSERT_NE(crv, nullptr) << l.name;
+      const std::vector<double> before = Samples(bs, 0, 8);
+      AG_SPLINE *kept = nullptr;
+      AG_CURVE *last = nullptr;
+      bool fired = false;
+      {
+        // Round 0 runs without failures; round k fails the k-th
+        // allocation.
+        MallocFailure fail(nth > 0 ? nth : 1 << 30);
+        last = l.apply(crv, bs, &kept);
+        fired = fail.fired();
+      }
+      const std::string what = std::string(l.name) + (nth ? " failing at " + std::to_string(nth) : "");
+      if (kept) {
+        if (nth == 0) ExpectSameCurve(before, Samples(kept, 0, 8), what);
+        ag_db_bs(&kept);
+      }
+      if (last) {
+        EXPECT_EQ(ag_crv_check(last), 0) << what;
+        if (nth == 0 && last->bs0 && last->bs0->rat == 0 && last->bs0->n == 8)
+          ExpectSameCurve(before, Samples(last->bs0, 0, 8), what);
+        ag_db_crv(&last);
+      }
+      if (nth > 0 && !fired) break;
+    }
+  }
+}
+
+// A curve made from a spline whose curve slot runs out of memory for its
+// box leaves the slot free and the spline whole.
+TEST(SplineBlock, AFailedCurveGivesTheSlotBack) {
+  AG_SPLINE *bs = Wavy(3, 4);
+  ASSERT_NE(bs, nullptr);
+  AG_CURVE *crv = nullptr;
+  {
+    MallocFailure fail(1);
+    crv = ag_crv_from_bs(bs);
+  }
+  EXPECT_EQ(crv, nullptr);
+  crv = ag_crv_from_bs(bs);
+  ASSERT_NE(crv, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(bs), reinterpret_cast<uintptr_t>(crv) + sizeof(AG_CURVE));
+  ag_db_crv(&crv);
+}
+
+// A kernel whose registry lacks a class makes no record of it, as
+// ag_ob_new: ag_ob_delete finds no class to free such a record with, so
+// it would be lost (the Illustrator reader's lines, cubics and their curve,
+// built by a program that had not started the kernel, were).  Each row
+// takes one class out of the registry for the builds it runs; the
+// sanitizer build reports any record left behind.
+TEST(SplineBlock, NoRecordIsMadeOfAClassTheKernelHasNot) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {3, 4, 0};
+  struct Row {
+    const char *name;
+    int missing;
+    std::function<void(const std::string &what)> run;
+  };
+  const std::vector<Row> rows = {
+      {"built spline", AG_ID_SPLINE,
+       [](const std::string &what) {
+         AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, 3, 4, 0, 0, 1);
+         EXPECT_EQ(bs, nullptr) << what;
+         ag_db_bs(&bs);
+       }},
+      {"record alone", AG_ID_SPLINE,
+       [](const std::string &what) {
+         AG_SPLINE *bs = ag_bs_alloc(3, nullptr, nullptr, 0, 3, 4, 0, 0);
+         EXPECT_EQ(bs, nullptr) << what;
+         ag_db_bs(&bs);
+       }},
+      {"line", AG_ID_SPLINE,
+       [&](const std::string &what) {
+         AG_SPLINE *bs = ag_bld_line_bs(P0, P1, 3);
+         EXPECT_EQ(bs, nullptr) << what;
+         ag_db_bs(&bs);
+       }},
+      {"curve of a spline built before", AG_ID_CURVE,
+       [](const std::string &what) {
+         AG_SPLINE *bs = Wavy(3, 4);
+         ASSERT_NE(bs, nullptr) << what;
+         AG_CURVE *crv = ag_crv_from_bs(bs);
+         EXPECT_EQ(crv, nullptr) << what;
+         // The spline stays whole and its own, its slot unused.
+         EXPECT_EQ(bs->next, bs) << what;
+         EXPECT_EQ(ag_bs_curve_slot(bs), nullptr) << what;
+         if (crv) {
+           ag_db_crv(&crv);
+         } else {
+           ag_db_bs(&bs);
+         }
+       }},
+  };
+  for (const Row &row : rows) {
+    AG_CLASS_RECORD *const saved = ag_class_table[row.missing];
+    ASSERT_NE(saved, nullptr) << row.name;
+    // Splines built before the class goes are made as usual.
+    AG_SPLINE *before = Wavy(3, 4);
+    ag_class_table[row.missing] = nullptr;
+    row.run(row.name);
+    ag_class_table[row.missing] = saved;
+    ASSERT_NE(before, nullptr) << row.name;
+    // With the class back, a curve takes the slot again.
+    AG_CURVE *crv = ag_crv_from_bs(before);
+    ASSERT_NE(crv, nullptr) << row.name;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(crv) + sizeof(AG_CURVE))
+        << row.name;
+    ag_db_crv(&crv);
+  }
+}
+
+// The closed test takes a clamped polynomial spline's end points from its
+// stored control points instead of evaluating it; whichever way it reads
+// them (the block, or the nodes once the layout is dropped), its answer is
+// the evaluated ends' answer.  The unclamped loop is the case a reader of
+// bare control points gets wrong: its polygon closes, its curve does not.
+TEST(SplineBlock, TheClosedTestReadsClampedEndsAsTheEvaluationDoes) {
+  const std::vector<double> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0};
+  auto loop = [](double gap) {
+    std::vector<double> p;
+    for (int i = 0; i < 7; i++) p.insert(p.end(), {cos(i * 0.9), sin(i * 0.9), 0.1 * i * (6 - i)});
+    p.insert(p.end(), {p[0], p[1] + gap, p[2]});
+    return p;
+  };
+  struct Case {
+    const char *name;
+    std::function<AG_CURVE *()> make;
+    int closed;
+  } cases[] = {
+      {"clamped cubic loop", [&] { return ag_crv_from_bs(MakeClamped(3, 3, loop(0))); }, 1},
+      {"ends 0.9e-6 apart", [&] { return ag_crv_from_bs(MakeClamped(3, 3, loop(0.9e-6))); }, 1},
+      {"ends 1.1e-6 apart", [&] { return ag_crv_from_bs(MakeClamped(3, 3, loop(1.1e-6))); }, 0},
+      {"open cubic", [&] { return ag_crv_from_bs(MakeClamped(3, 3, loop(0.5))); }, 0},
+      {"closed polyline", [&] { return ag_crv_from_bs(MakeClamped(3, 1, square)); }, 1},
+      {"unclamped loop of control points",
+       [&] {
+         std::vector<double> knots;
+         for (int k = -2; k <= 7; k++) knots.push_back(k);
+         return ag_crv_from_bs(MakeSpline(3, 3, knots, loop(0)));
+       },
+       0},
+      {"homogeneous closed quadratic",
+       [&] {
+         std::vector<double> p;
+         const double w[5] = {1, 0.5, 2, 0.5, 1};
+         const double P[5][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {-1, 1, 0}, {1, 0, 0}};
+         for (int i = 0; i < 5; i++) p.insert(p.end(), {w[i] * P[i][0], w[i] * P[i][1], w[i] * P[i][2], w[i]});
+         return ag_crv_from_bs(MakeClamped(3, 2, p, -1));
+       },
+       1},
+      {"two pieces closing",
+       [&] {
+         AG_SPLINE *a = MakeClamped(3, 1, {0, 0, 0, 1, 0, 0, 1, 1, 0});
+         AG_SPLINE *b = MakeClamped(3, 2, {1, 1, 0, 0.5, 2, 0, 0, 0, 0});
+         return MakeCurve(3, {a, b});
+       },
+       1},
+  };
+  for (const Case &c : cases) {
+    for (bool packed : {true, false}) {
+      AG_CURVE *crv = c.make();
+      ASSERT_NE(crv, nullptr) << c.name;
+      AG_SPLINE *bs = crv->bs0;
+      for (int i = 0; i < crv->nbs; i++, bs = bs->next)
+        if (!packed) ag_bs_pts_drop(bs);
+      // The ends as the evaluator gives them.
+      double S[3], E[3];
+      ASSERT_EQ(ag_crv_get_end_pt(crv, 0, S), 0) << c.name;
+      ASSERT_EQ(ag_crv_get_end_pt(crv, 1, E), 0) << c.name;
+      const int evaluated = ag_v_dist2(S, E, 3) < AG_CRV_PT_TOL2 ? 1 : 0;
+      EXPECT_EQ(evaluated, c.closed) << c.name;
+      EXPECT_EQ(ag_crv_is_closed(crv), c.closed) << c.name << (packed ? "" : ", node walk");
+      ag_db_crv(&crv);
     }
   }
 }

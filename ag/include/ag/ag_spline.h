@@ -53,6 +53,10 @@ struct AG_SPLINE : AG_OB {
   double *pts;
   long pts_len;
   int pts_stride;
+  /* 1 when the record was made with a block right after it (the builders'
+   * home block) and a slot for a curve record just before it: the three
+   * are then one allocation. */
+  int pts_home;
 };
 
 /* A composite curve: a ring of nbs splines from bs0. */
@@ -61,6 +65,9 @@ struct AG_CURVE : AG_OB {
   int dim;
   int nbs;
   int form;       /* -1 pieces do not join, 0 open, 1 closed, 2 periodic */
+  /* 1 when the record lies in the curve slot just before a spline's
+   * record (one allocation with that spline's record and points). */
+  int in_slot;
   AG_SPLINE *bs0;
   AG_SPLINE *bs;  /* current piece */
   AG_MMBOX *box;
@@ -247,6 +254,19 @@ void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from);
 int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b);
 /* Frees bs's blocks when no node's point lies in them any more. */
 void ag_bs_pts_trim(AG_SPLINE *bs);
+/* Frees the record of a spline whose nodes, box and blocks are gone; a
+ * record made with a home block that another spline still holds stays
+ * allocated until that spline lets go of the block.  *bs becomes null. */
+void ag_bs_free_record(AG_SPLINE **bs);
+/* A zeroed curve record (class id set, no box) in the curve slot before
+ * bs's record, so that a curve of bs alone is read in one sweep with it;
+ * null when bs has no slot, its slot is taken, or no curve class is
+ * registered (the kernel not started). */
+AG_CURVE *ag_bs_curve_slot(AG_SPLINE *bs);
+/* Frees a curve record whose box and splines are gone; a record in a
+ * spline's slot gives the slot back, and the allocation goes when its last
+ * holder lets go.  *crv becomes null. */
+void ag_crv_free_record(AG_CURVE **crv);
 /* The bytes of bs's blocks (0 without). */
 long ag_bs_pts_bytes(const AG_SPLINE *bs);
 /* The first and the last node of the list; null for a null spline. */
@@ -267,8 +287,9 @@ AG_SPLINE *ag_bld_bs(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
                      int m, int n, int rat, int form);
 /* The record and its 2m+n-1 nodes with control-point arrays from node0
  * on; with knot_flag, uniform knots 0..n clamped at both ends (form 2:
- * continued by steps of 1).  Null for dim, m or n below 1 or a failed
- * allocation (nothing is left behind). */
+ * continued by steps of 1).  Null for dim, m or n below 1, a failed
+ * allocation (nothing is left behind), or a kernel not started (no spline
+ * class registered, as ag_ob_new). */
 AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
                         int m, int n, int rat, int form, int knot_flag);
 /* A spline with model's m, n and knots (knots within tol of a run's first

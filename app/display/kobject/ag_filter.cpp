@@ -118,6 +118,19 @@ static inline void FetchLines(uintptr_t from, uintptr_t to) {
   for (uintptr_t line = from; line < to; line += 64) FetchLine(reinterpret_cast<const void *>(line));
 }
 
+// The builders make a spline's record and its points in one allocation,
+// the points right after the record: the record's lines and the first
+// lines of points are asked for as soon as the spline's address is known,
+// before its record says where the points are, so that they come in with
+// the record instead of after it.  For any other spline the guess costs
+// only the fetches.
+static const uintptr_t FILTER_RECORD_LINES = 6;
+
+static inline void PrefetchSplineRecord(const AG_SPLINE *bs) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(bs);
+  FetchLines(a, a + 64 * FILTER_RECORD_LINES);
+}
+
 static inline void PrefetchSplinePoints(const AG_SPLINE *bs) {
   int32_t width = 0;
   if (const double *pts = PackedPoints(bs, &width)) {
@@ -132,6 +145,19 @@ static inline void PrefetchSplinePoints(const AG_SPLINE *bs) {
   const uintptr_t stride = (b - a) / (uintptr_t)bs->n;
   if (stride > FILTER_NODE_STRIDE_MAX || a < stride) return;
   FetchLines(a - stride, b + (uintptr_t)(bs->m - 1) * stride + sizeof(AG_CNODE));
+}
+
+// The lines of a spline's first and last control points: the straight
+// test reads those first, and most curves fail it a few points in, so the
+// rest is left to the walk.
+static inline void PrefetchSplineEnds(const AG_SPLINE *bs) {
+  int32_t width = 0;
+  if (const double *pts = PackedPoints(bs, &width)) {
+    FetchLine(pts);
+    FetchLine(pts + (long)(bs->m + bs->n - 1) * width);
+    return;
+  }
+  PrefetchSplinePoints(bs);
 }
 
 static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
@@ -164,7 +190,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (ag_type(ob) == AG_ID_TEDGE) ob = ag_te_edge((AG_TEDGE *)ob);
   if (ag_type(ob) == AG_ID_SPLINE) {
     AG_SPLINE *bs = (AG_SPLINE *)ob;
-    PrefetchSplinePoints(bs);
+    PrefetchSplineEnds(bs);
     if (!SplineEnds(bs, w.p0, w.p1)) return 0;
     // Ends that meet make no line.
     if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
@@ -177,8 +203,8 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (ag_type(ob) != AG_ID_CURVE) return 0;
   AG_CURVE *c = (AG_CURVE *)ob;
   if (!c->bs0) return 0;
-  PrefetchSplinePoints(c->bs0);
-  if (c->bs0->prev != c->bs0) PrefetchSplinePoints(c->bs0->prev);
+  PrefetchSplineEnds(c->bs0);
+  if (c->bs0->prev != c->bs0) PrefetchSplineEnds(c->bs0->prev);
   double unused[3];
   if (!SplineEnds(c->bs0, w.p0, unused) || !SplineEnds(c->bs0->prev, unused, w.p1)) return 0;
   if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
@@ -456,9 +482,26 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
 
 static int32_t CurvePasses(uint32_t mask, AG_CURVE *c) {
   if (!c) return 0;
-  if (c->bs0) {
-    PrefetchSplinePoints(c->bs0);
-    if (c->bs0->prev != c->bs0) PrefetchSplinePoints(c->bs0->prev);
+  if (AG_SPLINE *bs = c->bs0) {
+    // Every point for the planarity test; the ends for the others.
+    const bool all = (mask & FILTER_CURVE_PLANAR) != 0;
+    PrefetchSplineRecord(bs);
+    if (all)
+      PrefetchSplinePoints(bs);
+    else
+      PrefetchSplineEnds(bs);
+    // The closed test reads the nodes at both ends of the domain.
+    if ((mask & (FILTER_CURVE_CLOSED | FILTER_CURVE_OPEN)) && bs->node0 && bs->noden) {
+      FetchLine(bs->node0);
+      FetchLine(bs->noden);
+    }
+    if (bs->prev != bs) {
+      PrefetchSplineRecord(bs->prev);
+      if (all)
+        PrefetchSplinePoints(bs->prev);
+      else
+        PrefetchSplineEnds(bs->prev);
+    }
   }
   if (mask & (FILTER_CURVE_CLOSED | FILTER_CURVE_OPEN)) {
     const int32_t closed = ag_crv_is_closed(c) ? 1 : 0;
@@ -539,9 +582,21 @@ static int32_t ShellPasses(uint32_t mask, AG_SHELL *sh) {
   return 1;
 }
 
+// A curve of one built spline lies at the head of its spline's
+// allocation, the spline's record and its first points right behind it:
+// with a curve condition asked for, those lines are asked for with the
+// curve's own, before its record says where its spline is, so that they
+// come in together instead of one after another.  For any other object
+// the guess costs only the fetches.
+static const uintptr_t FILTER_OBJECT_LINES = 8;
+
 int32_t FilterAGObject(uint32_t mask, AG_OB *ob) {
   if (!ob) return 0;
   if (mask == 0) return 1;
+  if (mask & (FILTER_CURVE_CLOSED | FILTER_CURVE_OPEN | FILTER_CURVE_PLANAR | FILTER_CURVE_STRAIGHT)) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(ob);
+    FetchLines(a, a + 64 * FILTER_OBJECT_LINES);
+  }
   const int type = ag_type(ob);
   if (type != AG_ID_CURVE && type != AG_ID_TEDGE && type != AG_ID_BOUNDARY && type != AG_ID_FACE &&
       type != AG_ID_SHELL)
