@@ -277,6 +277,17 @@ const GridMesh &Grid(int64_t triangles) {
   return cache.back().second;
 }
 
+// The grid as the mesh commands take it (they only read it).
+MeshArrays GridArrays(const GridMesh &g) {
+  MeshArrays m;
+  memset(&m, 0, sizeof m);
+  m.points = const_cast<double *>(g.points.data());
+  m.faces = const_cast<int32_t *>(g.faces.data());
+  m.pointCount = g.pointCount;
+  m.faceCount = g.faceCount;
+  return m;
+}
+
 int32_t EdgeListOnce(const GridMesh &g) {
   int32_t ne = 0, *edges = nullptr, *fe = nullptr, *ef = nullptr;
   const int32_t ok = BuildMeshEdgeList(g.pointCount, g.faceCount, g.faces.data(), &ne, &edges, &fe, &ef);
@@ -306,12 +317,7 @@ void EdgeListZento(benchmark::State &state) {
 
 void SplitZento(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
-  MeshArrays m;
-  memset(&m, 0, sizeof m);
-  m.points = const_cast<double *>(g.points.data());
-  m.faces = const_cast<int32_t *>(g.faces.data());
-  m.pointCount = g.pointCount;
-  m.faceCount = g.faceCount;
+  MeshArrays m = GridArrays(g);
   {
     List parts;
     SplitMeshIntoParts(&m, &parts);
@@ -451,12 +457,7 @@ void Fingerprints(benchmark::State &state) {
         printf("fingerprint break_angle %-10s %5.0f deg  ok %d  %016llx\n", c.name, degrees, ok,
                (unsigned long long)h);
       }
-      MeshArrays m;
-      memset(&m, 0, sizeof m);
-      m.points = const_cast<double *>(g.points.data());
-      m.faces = const_cast<int32_t *>(g.faces.data());
-      m.pointCount = g.pointCount;
-      m.faceCount = g.faceCount;
+      MeshArrays m = GridArrays(g);
       List parts;
       const int32_t n = SplitMeshIntoParts(&m, &parts);
       uint64_t h = kFnvStart;

@@ -4,6 +4,7 @@
 #include "render/scan_fill.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdlib.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -453,22 +454,6 @@ static inline bool Inside(const FillBuffers &b, const ScanVertex *v) {
   return ((uint32_t)v->x < (uint32_t)b.width) & ((uint32_t)v->y < (uint32_t)b.height);
 }
 
-// The corners by row, ties broken as ScanFillTriangle's contract says
-// (the first of a, b, c that lies on the top row is the top; of the other
-// two the later in that order is the middle only when strictly above),
-// chosen by selects rather than branches: the order of random triangles
-// is unpredictable.
-static inline void OrderCorners(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c,
-                                const ScanVertex **top, const ScanVertex **mid, const ScanVertex **bot) {
-  const bool aTop = (a->y <= b->y) & (a->y <= c->y);
-  const bool bTop = !aTop & (b->y <= c->y);
-  const ScanVertex *p = aTop ? b : a, *q = aTop | bTop ? c : b;
-  const bool qFirst = q->y < p->y;
-  *top = aTop ? a : bTop ? b : c;
-  *mid = qFirst ? q : p;
-  *bot = qFirst ? p : q;
-}
-
 // Triangles with a corner outside the target, or targets too large for
 // the fast case: every row checked.  Kept out of line so that the fast
 // case compiles as a small function of its own.
@@ -483,12 +468,11 @@ __attribute__((noinline)) static void CheckedTriangleRows(const FillBuffers &buf
   FillRows<Kernel>(buf, false, mid->y, bot->y - mid->y, lng, lower);
 }
 
+// The rows of a triangle whose corners are ordered by row.
 template <class Kernel>
-static inline void TriangleRows(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b,
-                                const ScanVertex *c) {
-  const ScanVertex *top, *mid, *bot;
-  OrderCorners(a, b, c, &top, &mid, &bot);
-  if (!(FastTarget(buf) && (Inside(buf, a) & Inside(buf, b) & Inside(buf, c)))) {
+static inline void OrderedTriangleRows(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                       const ScanVertex *bot) {
+  if (!(FastTarget(buf) && (Inside(buf, top) & Inside(buf, mid) & Inside(buf, bot)))) {
     CheckedTriangleRows<Kernel>(buf, top, mid, bot);
     return;
   }
@@ -549,26 +533,15 @@ static inline void SkipRows(FixedEdge *e, int32_t count) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // ---- The span set-ups of eight rows at a time in AVX2 lanes. ----
 
-// The colours and depths an edge takes on its rows lie within half a
-// unit per row of its two ends; ends within 0 .. AVX2_ROW_VALUE_MAX keep
-// every span's right - left difference inside 32 bits, which the 32 x 32
-// bit products of AVX2 need.
-constexpr int32_t AVX2_ROW_VALUE_MAX = 0x7FFF0000;
 constexpr int32_t AVX2_FEW_ROWS = 4;
-
-static inline bool EdgeValuesInRange(const FixedEdge &e, int32_t count) {
-  FixedEdge end = e;
-  SkipRows(&end, count);
-  const uint32_t top = (uint32_t)AVX2_ROW_VALUE_MAX;
-  return ((uint32_t)e.c <= top) & ((uint32_t)e.z <= top) & ((uint32_t)end.c <= top) & ((uint32_t)end.z <= top);
-}
 
 ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, int32_t start, int32_t step) {
   return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(rows, _mm256_set1_epi32(step)));
 }
 
 // (recip x (right - left) + FIXED_HALF) >> 16, low 32 bits, for eight
-// spans whose difference fits in 32 bits: the even and the odd lanes'
+// spans whose difference fits in 32 bits (Avx2Overflows says where it
+// does not): the even and the odd lanes'
 // 64-bit products, shifted (the low 32 bits of a logical and of an
 // arithmetic shift by 16 agree).
 ZT_FILL_AVX2 static inline __m256i Avx2Steps(__m256i recip, __m256i left, __m256i right) {
@@ -580,17 +553,93 @@ ZT_FILL_AVX2 static inline __m256i Avx2Steps(__m256i recip, __m256i left, __m256
   return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-// As Avx512Rows, eight rows a step.
+// Two rows' spans at once, eight pixels of each a step: row A in the low
+// 128-bit half of every register, row B in the high half, so that the
+// lane-wise packs of AVX2 give each row's eight depths and colours in its
+// own half.  pick selects the two rows' lanes of the eight-row set-up
+// vectors (A's lane in 32-bit lanes 0-3, B's in 4-7); live holds, per
+// 32-bit lane, whether its row is drawn.  Every step loads and stores
+// eight whole pixels of both rows, the lanes outside a span written back
+// as they were; the caller makes sure that both rows have them.  Row B
+// is stored before row A, so that a row B standing in for a missing one
+// (the same addresses as A, no lane live) leaves A's pixels.
+ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *pb, uint16_t *db, int32_t steps,
+                                            __m256i pick, __m256i live, __m256i len, __m256i c0, __m256i z0,
+                                            __m256i dc, __m256i dz) {
+  const __m256i quad = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256i n = _mm256_and_si256(_mm256_permutevar8x32_epi32(len, pick), live);
+  const __m256i dcp = _mm256_permutevar8x32_epi32(dc, pick), dzp = _mm256_permutevar8x32_epi32(dz, pick);
+  // Pixels 0-3 of each row in lo, 4-7 in hi.
+  __m256i cLo = _mm256_add_epi32(_mm256_permutevar8x32_epi32(c0, pick), _mm256_mullo_epi32(dcp, quad));
+  __m256i zLo = _mm256_add_epi32(_mm256_permutevar8x32_epi32(z0, pick), _mm256_mullo_epi32(dzp, quad));
+  __m256i cHi = _mm256_add_epi32(cLo, _mm256_slli_epi32(dcp, 2));
+  __m256i zHi = _mm256_add_epi32(zLo, _mm256_slli_epi32(dzp, 2));
+  const __m256i dc8 = _mm256_slli_epi32(dcp, 3), dz8 = _mm256_slli_epi32(dzp, 3);
+  // Each row's span length in its eight 16-bit lanes, and the lanes'
+  // pixel numbers: both below 2^15, as the steps stay inside rows of at
+  // most SCAN_FAST_ROWS_MAX pixels.
+  const __m256i n16 = _mm256_packs_epi32(n, n);
+  __m256i k16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i eight = _mm256_set1_epi16(8), low8 = _mm256_set1_epi16(0xFF);
+  for (int32_t step = 0;;) {
+    const __m256i in = _mm256_cmpgt_epi16(n16, k16);
+    const __m256i z16 =
+        _mm256_packus_epi32(_mm256_srli_epi32(zLo, FIXED_SHIFT), _mm256_srli_epi32(zHi, FIXED_SHIFT));
+    const __m256i c16 = _mm256_and_si256(
+        _mm256_packus_epi32(_mm256_srli_epi32(cLo, FIXED_SHIFT), _mm256_srli_epi32(cHi, FIXED_SHIFT)), low8);
+    const __m256i old = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i *)da)),
+                                                _mm_loadu_si128((const __m128i *)db), 1);
+    const __m128i oldp8 =
+        _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i *)pa), _mm_loadl_epi64((const __m128i *)pb));
+    // Written: inside its row's span and not farther than what is there.
+    const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
+    const __m256i depth = _mm256_blendv_epi8(old, z16, write);
+    const __m256i px = _mm256_blendv_epi8(_mm256_cvtepu8_epi16(oldp8), c16, write);
+    const __m256i px8 = _mm256_packus_epi16(px, px);
+    _mm_storeu_si128((__m128i *)db, _mm256_extracti128_si256(depth, 1));
+    _mm_storel_epi64((__m128i *)pb, _mm256_extracti128_si256(px8, 1));
+    _mm_storeu_si128((__m128i *)da, _mm256_castsi256_si128(depth));
+    _mm_storel_epi64((__m128i *)pa, _mm256_castsi256_si128(px8));
+    if (++step == steps) break;
+    cLo = _mm256_add_epi32(cLo, dc8);
+    cHi = _mm256_add_epi32(cHi, dc8);
+    zLo = _mm256_add_epi32(zLo, dz8);
+    zHi = _mm256_add_epi32(zHi, dz8);
+    k16 = _mm256_add_epi16(k16, eight);
+    pa += 8;
+    pb += 8;
+    da += 8;
+    db += 8;
+  }
+}
+
+// Whether right - left overflows 32 bits in a lane of live.
+ZT_FILL_AVX2 static inline bool Avx2Overflows(__m256i live, __m256i left, __m256i right) {
+  const __m256i d = _mm256_sub_epi32(right, left);
+  const __m256i over = _mm256_and_si256(_mm256_xor_si256(right, left), _mm256_xor_si256(right, d));
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(live, over))) != 0;
+}
+
+// The greatest of v's eight lanes, in every lane.
+ZT_FILL_AVX2 static inline __m256i Avx2LaneMax(__m256i v) {
+  v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+  v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0x4E));
+  return _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+}
+
+// As Avx512Rows, eight rows a step, their spans filled two rows at a time
+// (Avx2RowPair) where every step of the eight rows stays inside them and
+// no span's difference overflows 32 bits, else one by one.
 ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
                                          const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
   alignas(32) int32_t xs[8], n[8];
-  alignas(32) uint32_t c0[8], z0[8], dc[8], dz[8];
   const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i half = _mm256_set1_epi32(FIXED_HALF);
+  const __m256i pairOrder = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const uint32_t back = (uint32_t)m;
-  const int32_t *const recip = g_ReciprocalTable;
   uint8_t *const *rows = b.rows + y;
   uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  const size_t dw = b.depthWidth;
   for (int32_t first = 0; first < count; first += 8) {
     const __m256i i = _mm256_add_epi32(order, _mm256_set1_epi32(first));
     const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), i);
@@ -610,18 +659,60 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const __m256i len = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(xr, half), FIXED_SHIFT), s);
     const int32_t here = count - first < 8 ? count - first : 8;
     const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(here), order);
-    const __m256i r = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), recip, len, live, 4);
+    // The table's trunc(65536 / len) by one division, as in Avx512Rows,
+    // rather than a gather of eight loads; 0 for an empty span.
+    const __m256i r = _mm256_and_si256(
+        _mm256_and_si256(live, _mm256_cmpgt_epi32(len, _mm256_setzero_si256())),
+        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65536.0f), _mm256_cvtepi32_ps(len))));
+    const __m256i c0 = _mm256_add_epi32(cl, half), z0 = _mm256_add_epi32(zl, half);
+    const __m256i dc = Avx2Steps(r, cl, cr), dz = Avx2Steps(r, zl, zr);
     _mm256_store_si256((__m256i *)xs, s);
     _mm256_store_si256((__m256i *)n, len);
-    _mm256_store_si256((__m256i *)c0, _mm256_add_epi32(cl, half));
-    _mm256_store_si256((__m256i *)z0, _mm256_add_epi32(zl, half));
-    _mm256_store_si256((__m256i *)dc, Avx2Steps(r, cl, cr));
-    _mm256_store_si256((__m256i *)dz, Avx2Steps(r, zl, zr));
-    for (int32_t k = 0; k < here; ++k) {
-      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
-      Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, b.width - span.xs, span);
-      depthRow += b.depthWidth;
+    // A pair's steps reach from a row's start at most the longest span of
+    // the block rounded up to eight pixels.
+    const __m256i startMost = Avx2LaneMax(_mm256_and_si256(s, live));
+    const __m256i lenMost = Avx2LaneMax(_mm256_and_si256(len, live));
+    const int32_t reach = _mm256_cvtsi256_si32(startMost) + ((_mm256_cvtsi256_si32(lenMost) + 7) & ~7);
+    if ((reach <= b.width) & !(Avx2Overflows(live, cl, cr) | Avx2Overflows(live, zl, zr))) {
+      uint8_t *const *rp = rows + first;
+      uint16_t *dp = depthRow;
+      __m256i pick = pairOrder;
+      const __m256i both = _mm256_set1_epi32(-1), two = _mm256_set1_epi32(2);
+      int32_t k = 0;
+      for (; k + 1 < here; k += 2) {
+        const int32_t most = n[k] > n[k + 1] ? n[k] : n[k + 1];
+        if (most > 0)
+          Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k + 1] + xs[k + 1], dp + dw + xs[k + 1], (most + 7) >> 3, pick,
+                      both, len, c0, z0, dc, dz);
+        pick = _mm256_add_epi32(pick, two);
+        dp += 2 * dw;
+      }
+      // The last of an odd count stands in for its own second row.
+      if (k < here && n[k] > 0)
+        Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], (n[k] + 7) >> 3, pick,
+                    _mm256_cmpgt_epi32(pairOrder, both), len, c0, z0, dc, dz);
+    } else {
+      // Near the row's end, or colours or depths too far apart for the
+      // lanes' 32-bit differences: one row at a time, the steps in 64
+      // bits and the kernel's window moved left.
+      alignas(32) int32_t lc[8], rc[8], lz[8], rz[8];
+      _mm256_store_si256((__m256i *)lc, cl);
+      _mm256_store_si256((__m256i *)rc, cr);
+      _mm256_store_si256((__m256i *)lz, zl);
+      _mm256_store_si256((__m256i *)rz, zr);
+      for (int32_t k = 0; k < here; ++k) {
+        if (n[k] <= 0) continue;
+        const int32_t rn = g_ReciprocalTable[n[k]];
+        const SpanSetup span = {xs[k],
+                                n[k],
+                                (uint32_t)lc[k] + FIXED_HALF,
+                                (uint32_t)lz[k] + FIXED_HALF,
+                                (uint32_t)FixedStep(rn, (int64_t)rc[k] - lc[k]),
+                                (uint32_t)FixedStep(rn, (int64_t)rz[k] - lz[k])};
+        Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + (size_t)k * dw + span.xs, b.width - span.xs, span);
+      }
     }
+    depthRow += 8 * dw;
   }
 }
 
@@ -629,7 +720,7 @@ template <>
 struct FastRows<Avx2Kernel> {
   ZT_FILL_AVX2 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
                                           FixedEdge &c) {
-    if (count <= AVX2_FEW_ROWS || !(EdgeValuesInRange(a, count) & EdgeValuesInRange(c, count))) {
+    if (count <= AVX2_FEW_ROWS) {
       RowByRow<Avx2Kernel>::Segment(b, y, count, a, c);
       return;
     }
@@ -639,8 +730,7 @@ struct FastRows<Avx2Kernel> {
   }
   ZT_FILL_AVX2 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
                                            FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
-    if (count <= AVX2_FEW_ROWS ||
-        !(EdgeValuesInRange(lng, count) & EdgeValuesInRange(upper, m) & EdgeValuesInRange(lower, count - m))) {
+    if (count <= AVX2_FEW_ROWS) {
       RowByRow<Avx2Kernel>::Triangle(b, y, m, count, lng, upper, lower);
       return;
     }
@@ -686,6 +776,7 @@ constexpr int32_t AVX512_FEW_ROWS = 4;
 ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
                                              const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
   alignas(64) int32_t xs[16], n[16], masks[16];
+  alignas(64) uint32_t c0[16], z0[16], dc[16], dz[16];
   const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i half = _mm512_set1_epi32(FIXED_HALF);
   const uint32_t back = (uint32_t)m;
@@ -726,24 +817,23 @@ ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, in
         _mm512_min_epi32(_mm512_max_epi32(len, _mm512_setzero_si512()), _mm512_set1_epi32(AVX512_SPAN_LANES));
     const __m512i one = _mm512_set1_epi32(1);
     _mm512_store_si512((__m512i *)masks, _mm512_sub_epi32(_mm512_sllv_epi32(one, lanes), one));
-    // Each row's starting values and steps are broadcast from lane k.
-    const __m512i cv = _mm512_add_epi32(cl, half), zv = _mm512_add_epi32(zl, half);
-    const __m512i dcv = Avx512Steps(r, cl, cr), dzv = Avx512Steps(r, zl, zr);
-    __m512i k16 = _mm512_setzero_si512();
+    // Each row's starting values and steps are broadcast from memory: a
+    // load each, where a permutation of the lanes would take the shuffle
+    // unit that the span step needs.
+    _mm512_store_si512((__m512i *)c0, _mm512_add_epi32(cl, half));
+    _mm512_store_si512((__m512i *)z0, _mm512_add_epi32(zl, half));
+    _mm512_store_si512((__m512i *)dc, Avx512Steps(r, cl, cr));
+    _mm512_store_si512((__m512i *)dz, Avx512Steps(r, zl, zr));
     for (int32_t k = 0; k < here; ++k) {
-      const __m512i bc = _mm512_permutexvar_epi32(k16, cv), bdc = _mm512_permutexvar_epi32(k16, dcv);
-      const __m512i bz = _mm512_permutexvar_epi32(k16, zv), bdz = _mm512_permutexvar_epi32(k16, dzv);
-      k16 = _mm512_add_epi32(k16, one);
       if (n[k] > AVX512_SPAN_LANES) {
-        const SpanSetup span = {xs[k], n[k], (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bc)),
-                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bz)),
-                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bdc)),
-                                (uint32_t)_mm_cvtsi128_si32(_mm512_castsi512_si128(bdz))};
+        const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
         Avx512Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, 0, span);
       } else {
-        Avx512SpanStep(rows[first + k] + xs[k], depthRow + xs[k], (__mmask16)masks[k],
-                       _mm512_add_epi32(bc, _mm512_mullo_epi32(bdc, order)),
-                       _mm512_add_epi32(bz, _mm512_mullo_epi32(bdz, order)));
+        const __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)c0[k]),
+                                           _mm512_mullo_epi32(_mm512_set1_epi32((int32_t)dc[k]), order));
+        const __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)z0[k]),
+                                           _mm512_mullo_epi32(_mm512_set1_epi32((int32_t)dz[k]), order));
+        Avx512SpanStep(rows[first + k] + xs[k], depthRow + xs[k], (__mmask16)masks[k], c, z);
       }
       depthRow += b.depthWidth;
     }
@@ -844,23 +934,151 @@ static inline void FewRowsWalk(const FillBuffers &buf, const ScanVertex *top, co
     }
   }
 }
+// Corners outside the target, which the clipper never hands on: kept out
+// of line, so that the unchecked walk has the registers to itself.
+__attribute__((noinline)) static void CheckedFewRowsWalk(const FillBuffers &buf, const ScanVertex *top,
+                                                         const ScanVertex *mid, const ScanVertex *bot) {
+  FewRowsWalk<true>(buf, top, mid, bot);
+}
+
 // With every corner in a target of at most SCAN_FAST_ROWS_MAX columns
 // (16.16 x never wraps), an edge of at most SCAN_FEW_ROWS steps strays far
 // less than half a pixel past its corners: no row or span leaves the
-// target, and the walk needs no checks.
-static inline void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
-                                   const ScanVertex *bot) {
+// target, and the walk needs no checks.  Out of line, so that
+// ScanFillTriangle needs no stack frame of its own.
+__attribute__((noinline)) static void FewRowsTriangle(const FillBuffers &buf, const ScanVertex *top,
+                                                      const ScanVertex *mid, const ScanVertex *bot) {
   if ((buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) & Inside(buf, mid) & Inside(buf, bot))
     FewRowsWalk<false>(buf, top, mid, bot);
   else
-    FewRowsWalk<true>(buf, top, mid, bot);
+    CheckedFewRowsWalk(buf, top, mid, bot);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ---- The unchecked few-rows walk with each edge in one register. ----
+
+// A corner's x, y, colour and depth, read as one 16-byte vector.
+static_assert(offsetof(ScanVertex, x) == 0 && offsetof(ScanVertex, y) == 4 && offsetof(ScanVertex, colour) == 8 &&
+                  offsetof(ScanVertex, depth) == 12,
+              "corner fields out of order");
+
+// An edge's x (16.16), colour and depth in lanes 0, 2 and 3 of e (lane 1
+// holds the corner's row and is never read) and their steps in the same
+// lanes of d: FixedStep of r and each 64-bit difference, x's difference
+// in 16.16.  The product r x difference is made modulo 2^64 from the two
+// 32-bit halves of the difference, and bits 16..47 of it plus FIXED_HALF
+// are the step, as FixedStep's arithmetic shift and cut give them.
+ZT_FILL_AVX2 static inline void Avx2Edge(__m128i *e, __m128i *d, const ScanVertex *from, const ScanVertex *to,
+                                         int32_t r) {
+  const __m128i f = _mm_loadu_si128((const __m128i *)from), t = _mm_loadu_si128((const __m128i *)to);
+  *e = _mm_blend_epi32(f, _mm_slli_epi32(f, FIXED_SHIFT), 1);
+  __m256i diff = _mm256_sub_epi64(_mm256_cvtepi32_epi64(t), _mm256_cvtepi32_epi64(f));
+  diff = _mm256_blend_epi32(diff, _mm256_slli_epi64(diff, FIXED_SHIFT), 0x03);
+  const __m256i rv = _mm256_set1_epi64x(r);
+  const __m256i prod = _mm256_add_epi64(_mm256_mul_epu32(rv, diff),
+                                        _mm256_slli_epi64(_mm256_mul_epu32(rv, _mm256_srli_epi64(diff, 32)), 32));
+  const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(prod, _mm256_set1_epi64x(FIXED_HALF)), FIXED_SHIFT);
+  *d = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(step, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+// Spans of three pixels or more, out of line: rarer than the shorter ones,
+// and their registers would crowd the walk's.
+ZT_FILL_AVX2 __attribute__((noinline)) static void Avx2LongFewRowSpan(uint8_t *p, uint16_t *d, const SpanSetup &s,
+                                                                      int32_t room) {
+  VectorSpan(p, d, s, room);
+}
+
+// One row between the edges a and b, unchecked, as FewRowSpan.
+ZT_FILL_AVX2 static inline void Avx2FewRowSpan(uint8_t *row, uint16_t *depthRow, int32_t width, __m128i a, __m128i b) {
+  // b is the left end where a.x > b.x.
+  const __m128i bLeft = _mm_shuffle_epi32(_mm_cmpgt_epi32(a, b), 0);
+  const __m128i l = _mm_blendv_epi8(a, b, bLeft), r = _mm_blendv_epi8(b, a, bLeft);
+  const __m128i ends = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi32(l, r), _mm_set1_epi32(FIXED_HALF)), FIXED_SHIFT);
+  const int32_t xs = _mm_cvtsi128_si32(ends), n = _mm_extract_epi32(ends, 1) - xs;
+  if (n <= 0) return;
+  uint8_t *p = row + xs;
+  uint16_t *d = depthRow + xs;
+  SpanSetup s;
+  s.xs = xs;
+  s.n = n;
+  const __m128i lh = _mm_add_epi32(l, _mm_set1_epi32(FIXED_HALF));
+  s.c = (uint32_t)_mm_extract_epi32(lh, 2);
+  s.z = (uint32_t)_mm_extract_epi32(lh, 3);
+  if (n == 1) {
+    SpanPixel(p, d, s.c, s.z);
+    return;
+  }
+  const int32_t rn = g_ReciprocalTable[n];
+  s.dc = (uint32_t)FixedStep(rn, (int64_t)_mm_extract_epi32(r, 2) - _mm_extract_epi32(l, 2));
+  s.dz = (uint32_t)FixedStep(rn, (int64_t)_mm_extract_epi32(r, 3) - _mm_extract_epi32(l, 3));
+  if (n == 2) {
+    SpanPixel(p, d, s.c, s.z);
+    SpanPixel(p + 1, d + 1, s.c + s.dc, s.z + s.dz);
+    return;
+  }
+  Avx2LongFewRowSpan(p, d, s, width - xs);
+}
+
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *top,
+                                                               const ScanVertex *mid, const ScanVertex *bot);
+
+// Triangles of a few rows wider than this many columns have rows of
+// several pixels, which the AVX2 row set-up fills two rows at a time for
+// less than this walk spends on them one by one.
+constexpr int32_t AVX2_FEW_ROWS_WIDTH = 8;
+
+// The fast case of FewRowsTriangle with every corner in a target
+// narrower than the reciprocal table, for the paths that have AVX2: both
+// edges of a row in two registers rather than twelve, so that nothing of
+// the walk is kept on the stack.  With wideToRows, wide triangles go to
+// the AVX2 row set-up instead.
+template <bool wideToRows>
+ZT_FILL_AVX2 __attribute__((noinline)) static void Avx2FewRowsWalk(const FillBuffers &buf, const ScanVertex *top,
+                                                                   const ScanVertex *mid, const ScanVertex *bot) {
+  if (wideToRows) {
+    const int32_t x0 = top->x, x1 = mid->x, x2 = bot->x;
+    const int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+    if ((hi > x2 ? hi : x2) - (lo < x2 ? lo : x2) > AVX2_FEW_ROWS_WIDTH) {
+      Avx2Triangle(buf, top, mid, bot);
+      return;
+    }
+  }
+  const int32_t *recip = g_ReciprocalTable;
+  const int32_t width = buf.width;
+  const size_t dw = buf.depthWidth;
+  int32_t y = top->y;
+  const int32_t ym = mid->y, yb = bot->y;
+  uint8_t *const *row = buf.rows + y;
+  uint16_t *depthRow = buf.depth + (size_t)y * dw;
+  __m128i lng, dLng, e, dE;
+  Avx2Edge(&lng, &dLng, top, bot, recip[yb - y]);
+  if (y < ym) {
+    Avx2Edge(&e, &dE, top, mid, recip[ym - y]);
+    do {
+      Avx2FewRowSpan(*row++, depthRow, width, lng, e);
+      depthRow += dw;
+      lng = _mm_add_epi32(lng, dLng);
+      e = _mm_add_epi32(e, dE);
+    } while (++y < ym);
+  }
+  if (y < yb) {
+    Avx2Edge(&e, &dE, mid, bot, recip[yb - y]);
+    do {
+      Avx2FewRowSpan(*row++, depthRow, width, lng, e);
+      depthRow += dw;
+      lng = _mm_add_epi32(lng, dLng);
+      e = _mm_add_epi32(e, dE);
+    } while (++y < yb);
+  }
 }
 #endif
 
 // ---- One triangle and one polygon function per kernel. ----
 
-static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<ScalarKernel>(buf, a, b, c);
+static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                           const ScanVertex *bot) {
+  OrderedTriangleRows<ScalarKernel>(buf, top, mid, bot);
 }
 
 static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
@@ -868,8 +1086,9 @@ static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t c
 }
 
 #if defined(__SSE2__)
-static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Sse2Kernel>(buf, a, b, c);
+static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *top, const ScanVertex *mid,
+                                const ScanVertex *bot) {
+  OrderedTriangleRows<Sse2Kernel>(buf, top, mid, bot);
 }
 
 static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
@@ -879,9 +1098,9 @@ static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t cou
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The kernels inline into these, which carry their instruction sets.
-ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *a,
-                                                               const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Avx2Kernel>(buf, a, b, c);
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *top,
+                                                               const ScanVertex *mid, const ScanVertex *bot) {
+  OrderedTriangleRows<Avx2Kernel>(buf, top, mid, bot);
 }
 
 ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers &buf, const ScanVertex *v,
@@ -889,9 +1108,9 @@ ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers 
   PolygonRows<Avx2Kernel>(buf, v, count);
 }
 
-ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *a,
-                                                                   const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Avx512Kernel>(buf, a, b, c);
+ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *top,
+                                                                   const ScanVertex *mid, const ScanVertex *bot) {
+  OrderedTriangleRows<Avx512Kernel>(buf, top, mid, bot);
 }
 
 ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuffers &buf, const ScanVertex *v,
@@ -902,6 +1121,7 @@ ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuff
 
 // The fill functions of one instruction set.
 struct FillPath {
+  // A triangle's corners come ordered by row: top, middle, bottom.
   void (*triangle)(const FillBuffers &, const ScanVertex *, const ScanVertex *, const ScanVertex *);
   void (*polygon)(const FillBuffers &, const ScanVertex *, int32_t);
   int32_t minWidth;  // narrower targets take the plain path
@@ -967,39 +1187,52 @@ int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); 
 // Triangles of at most this many rows are filled here, row by row with
 // every check (FewRowSpan), whatever the vector path: a mesh's smallest
 // faces cost less so than through the call into a wider path and its
-// set-up.  Their corners are ordered by branches: a mesh drawn again and again gives
-// the same orders, which the processor learns, and the selects that
-// OrderCorners uses would hold back everything after them.
+// set-up.
 constexpr int32_t SCAN_FEW_ROWS = 8;
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
   FillBuffers buf;
   if (!TakeFillBuffers(&buf)) return;
   const FillPath *f = CurrentFillPath();
+  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
+  // The corners by row, ties broken as the contract says: the first of a,
+  // b, c that lies on the top row is the top; of the other two the later
+  // is the middle only when strictly above.  Ordered once, here, and by
+  // branches: a mesh drawn again and again gives the same orders, which
+  // the processor learns, where selects would hold back everything after
+  // them.
+  const ScanVertex *top, *mid, *bot;
+  if (a->y <= b->y && a->y <= c->y) {
+    top = a;
+    mid = c->y < b->y ? c : b;
+    bot = c->y < b->y ? b : c;
+  } else if (b->y <= c->y) {
+    top = b;
+    mid = c->y < a->y ? c : a;
+    bot = c->y < a->y ? a : c;
+  } else {
+    top = c;
+    mid = b->y < a->y ? b : a;
+    bot = b->y < a->y ? a : b;
+  }
 #if defined(__SSE2__)
-  if (f != &s_FillPaths[SCAN_FILL_SCALAR]) {
-    const ScanVertex *top, *mid, *bot;
-    if (a->y <= b->y && a->y <= c->y) {
-      top = a;
-      mid = c->y < b->y ? c : b;
-      bot = c->y < b->y ? b : c;
-    } else if (b->y <= c->y) {
-      top = b;
-      mid = c->y < a->y ? c : a;
-      bot = c->y < a->y ? a : c;
-    } else {
-      top = c;
-      mid = b->y < a->y ? b : a;
-      bot = b->y < a->y ? a : b;
-    }
-    if ((int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
-      FewRowsTriangle(buf, top, mid, bot);
+  if (f != &s_FillPaths[SCAN_FILL_SCALAR] && (int64_t)bot->y - top->y <= SCAN_FEW_ROWS) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (f >= &s_FillPaths[SCAN_FILL_AVX2] && (buf.width < g_ReciprocalTableSize) &
+        (SCAN_FEW_ROWS < g_ReciprocalTableSize) & (buf.width <= SCAN_FAST_ROWS_MAX) & Inside(buf, top) &
+        Inside(buf, mid) & Inside(buf, bot)) {
+      if (f == &s_FillPaths[SCAN_FILL_AVX2])
+        Avx2FewRowsWalk<true>(buf, top, mid, bot);
+      else
+        Avx2FewRowsWalk<false>(buf, top, mid, bot);
       return;
     }
+#endif
+    FewRowsTriangle(buf, top, mid, bot);
+    return;
   }
 #endif
-  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
-  f->triangle(buf, a, b, c);
+  f->triangle(buf, top, mid, bot);
 }
 
 void ScanFillPolygon(const ScanVertex *v, int32_t count) {

@@ -399,8 +399,10 @@ TEST(Mass, KinkedFaceStopsWithinBudgetWithAnHonestBound) {
  * linear between the knots through 2 (P1 - P0) / 0.3, 2 (P2 - P1) / 0.7,
  * 2 (P3 - P2) / 0.7 and 2 (P4 - P3) / 0.3.  The loop's fan crosses the
  * knot lines and passes grid vertices; its pieces between the lines are
- * smooth, so a tight request is met with a bound near its error. */
-TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
+ * smooth, so a tight request is met with a bound near its error.  This
+ * checks the face of one loop on that surface at two tight requests
+ * against the exact value, summed span by span. */
+static void ExpectKinkedSurfaceLoopArea(const std::vector<Uv> &loop) {
   const double P[5] = {0, 0.2, 1.0, 1.5, 2.0}, kn[4] = {0, 0.3, 0.7, 1};
   const double Q[4] = {2 * (P[1] - P[0]) / 0.3, 2 * (P[2] - P[1]) / 0.7, 2 * (P[3] - P[2]) / 0.7,
                        2 * (P[4] - P[3]) / 0.3};
@@ -409,7 +411,6 @@ TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
   });
   SrfPtr srf = ReadSurface(spec);
   ASSERT_NE(srf, nullptr);
-  const std::vector<Uv> loop = {{0.05, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.5, 0.95}, {0.1, 0.6}};
   FacePtr face(NearUvLoopFace(srf.release(), {loop.begin(), loop.end()}, {}));
   ASSERT_NE(face, nullptr);
   // f' = a + b u on each knot span.
@@ -427,6 +428,10 @@ TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
   }
 }
 
+TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
+  ExpectKinkedSurfaceLoopArea({{0.05, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.5, 0.95}, {0.1, 0.6}});
+}
+
 /* The same surface and truth with the loop starting (where its fan
  * starts) just beside the knot line u = 0.3, 4e-7 or 4e-5 from it on
  * either side, and coming back to within 3e-6 or 3e-4 of the line at the
@@ -435,33 +440,10 @@ TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
  * that edge.  The request is met, with a bound near its error, as from
  * any other start. */
 TEST(Mass, FanStartingBesideAKnotLineMeetsATightRequest) {
-  const double P[5] = {0, 0.2, 1.0, 1.5, 2.0}, kn[4] = {0, 0.3, 0.7, 1};
-  const double Q[4] = {2 * (P[1] - P[0]) / 0.3, 2 * (P[2] - P[1]) / 0.7, 2 * (P[3] - P[2]) / 0.7,
-                       2 * (P[4] - P[3]) / 0.3};
   for (double off : {-1e-4, -1e-6, 1e-6, 1e-4}) {
     SCOPED_TRACE(off);
-    SrfSpec spec = GridSpec(3, 2, 1, {0, 0.3, 0.7, 1}, {0, 0.5, 1}, [&](int i, int j) {
-      return std::vector<double>{P[i], 0.5 * j, 0.0};
-    });
-    SrfPtr srf = ReadSurface(spec);
-    ASSERT_NE(srf, nullptr);
     const double u0 = 0.3 + off * 0.4;
-    const std::vector<Uv> loop = {{u0, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.3 + 3 * off, 0.9},
-                                  {0.1, 0.6}};
-    FacePtr face(NearUvLoopFace(srf.release(), {loop.begin(), loop.end()}, {}));
-    ASSERT_NE(face, nullptr);
-    double exact = 0;
-    for (int i = 0; i < 3; i++) {
-      const double b = (Q[i + 1] - Q[i]) / (kn[i + 1] - kn[i]), a = Q[i] - b * kn[i];
-      const std::vector<Uv> piece = Clipped(loop, kn[i], kn[i + 1]);
-      exact += a * PolyArea(piece) + b * PolyMomentU(piece);
-    }
-    for (double rel : {1e-8, 1e-12}) {
-      double A = 0, E = 0;
-      EXPECT_EQ(ag_face_area(face.get(), 0.0, rel, &A, &E), 0) << rel;
-      EXPECT_GE(E, fabs(A - exact)) << rel << ": " << A << " vs " << exact;
-      EXPECT_LE(E, rel * exact) << rel;
-    }
+    ExpectKinkedSurfaceLoopArea({{u0, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.3 + 3 * off, 0.9}, {0.1, 0.6}});
   }
 }
 

@@ -718,6 +718,59 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultWhateverItsWorkRoomHeld) {
   EXPECT_EQ(memcmp(p2.data(), p3.data(), p3.size() * sizeof(double)), 0);
 }
 
+// A hinged pair of triangles broken at angles within rounding of its own
+// turn (the break angle's cosine a few units in the last place either
+// side of the dot product of the pair's normals, and a little farther
+// out), over hinges turned every way: the break decides as the general
+// form does, and well clear of the turn welds exactly when the angle is
+// the larger.
+TEST_F(KernelMeshTest, BreakAngleAtTheTurnOfAPairDecidesAsTheGeneralForm) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+  const double folds[] = {0.5, 10, 30, 60, 89.99, 90, 120, 170};
+  for (const double fold : folds)
+    for (int spin = 0; spin < 6; spin++) {
+      // The hinge along x through the origin, the second triangle turned
+      // about it by the fold; then the pair turned about z and about x.
+      const double phi = fold * M_PI / 180, a = turn(rng), b = turn(rng);
+      double pts[4][3] = {{0, 0, 0}, {1, 0, 0}, {0.3, 1, 0}, {0.6, -cos(phi), -sin(phi)}};
+      for (auto &p : pts) {
+        const double x = p[0] * cos(a) - p[1] * sin(a), y = p[0] * sin(a) + p[1] * cos(a);
+        const double z = p[2];
+        p[0] = x, p[1] = y * cos(b) - z * sin(b), p[2] = y * sin(b) + z * cos(b);
+      }
+      const int32_t faces[2][4] = {{0, 1, 2, 2}, {1, 0, 3, 3}};
+      double n0[3], n1[3];
+      ASSERT_EQ(MeshFaceUnitNormal(pts, faces[0], n0), 1);
+      ASSERT_EQ(MeshFaceUnitNormal(pts, faces[1], n1), 1);
+      const double dot = n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2];
+      // The general form: the same pair with a face repeating a corner far off.
+      double pts2[7][3];
+      memcpy(pts2, pts, sizeof pts);
+      const double far[3][3] = {{50, 0, 0}, {51, 0, 0}, {51, 1, 0}};
+      memcpy(pts2[4], far, sizeof far);
+      const int32_t faces2[3][4] = {{0, 1, 2, 2}, {1, 0, 3, 3}, {4, 4, 5, 6}};
+      MeshBuffer in = {pts, (int32_t(*)[4])faces, 4, 2, 4, 2};
+      MeshBuffer in2 = {pts2, (int32_t(*)[4])faces2, 7, 3, 7, 3};
+      for (int k = -12; k <= 12; k++) {
+        // Within a few units of the last place of the dot product, then
+        // out to about 1e-5 in the cosine.
+        const double c = abs(k) <= 6 ? dot + k * 2.2e-16 : dot + (k < 0 ? -1 : 1) * pow(10.0, -4 - (12 - abs(k)));
+        if (c > 1 || c < -1) continue;
+        const double angle = acos(c);
+        MeshBuffer out, general;
+        ASSERT_EQ(BreakMeshAtAngle(&in, angle, &out), 1);
+        ASSERT_EQ(BreakMeshAtAngle(&in2, angle, &general), 1);
+        EXPECT_EQ(out.pointCount + 4, general.pointCount) << fold << " " << spin << " " << k;
+        if (abs(k) >= 10) {
+          EXPECT_EQ(out.pointCount, c < dot ? 4 : 6) << fold << " " << spin << " " << k;
+        }
+        FreeMeshBuffer(&out);
+        FreeMeshBuffer(&general);
+      }
+    }
+}
+
 // The break's result face table serves as its slot map and is never
 // cleared: slots no join touched keep what the heap held there.  After
 // blocks filled with bytes that read as slot 0, as slots far out of range,
