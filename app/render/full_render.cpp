@@ -9,6 +9,7 @@
 
 #include "display/bitmap_files.h"
 #include "display/dib_convert.h"
+#include "display/geom_util.h"
 #include "display/palette.h"
 #include "display/view.h"
 #include "render/full_render.h"
@@ -280,6 +281,31 @@ int32_t AllocRenderProjections(FullRenderState &r) {
   return 1;
 }
 
+// The mesh's points as the full render reads them: view depth, exact
+// raster position and CLIP_BEHIND (the other clip bits are made again
+// from the exact position when a corner is set up, and the rounded
+// positions are not read).  The same sums as ProjectMeshVertices; with
+// marks, only the marked points (the others keep code 0).
+void ProjectRenderPoints(const Viewport *vp, const RenderMeshInfo &m, const uint8_t *marks, double (*screenDoubles)[2],
+                         double *viewDepths, uint8_t *clipCodes) {
+  memset(clipCodes, 0, (size_t)m.pointCount);
+  const bool persp = vp->projection == PROJECTION_PERSPECTIVE;
+  const double ySign = g_ScreenYSign;
+  for (int32_t i = 0; i < m.pointCount; ++i) {
+    if (marks && !marks[i]) continue;
+    const double *p = m.points + 3 * (size_t)i;
+    const double d = PointPlaneDistance(p, &vp->depthRow);
+    viewDepths[i] = d;
+    if (persp && d < vp->nearClipDepth) {
+      clipCodes[i] = CLIP_BEHIND;
+      continue;
+    }
+    const double w = persp ? d : 1.0;
+    screenDoubles[i][0] = vp->scale * PointPlaneDistance(p, &vp->xRow) / w + vp->centreX;
+    screenDoubles[i][1] = vp->scale * ySign * PointPlaneDistance(p, &vp->yRow) / w + vp->centreY;
+  }
+}
+
 // The lowest and highest rounded row of a face's corners into rows, or
 // INT32_MIN and INT32_MAX when a corner is behind the eye: when its rows
 // all lie above or below a band and no corner is behind, its triangles,
@@ -287,12 +313,27 @@ int32_t AllocRenderProjections(FullRenderState &r) {
 // points lie on its edges), so it draws nothing there.
 void FaceRowRange(const uint8_t *clipCodes, const double (*screenDoubles)[2], const int32_t *idx, int32_t corners,
                   int32_t rows[2]) {
-  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  // RoundToInt never decreases as its argument grows, so the rounded
+  // lowest and highest rows are the lowest and highest rounded rows; a
+  // row that is not a number (RoundToInt gives it 0) is taken one by one.
+  double least = screenDoubles[idx[0]][1], most = least;
+  bool number = least == least;
   for (int32_t k = 0; k < corners; ++k) {
     if (clipCodes[idx[k]] & CLIP_BEHIND) {
       rows[0] = INT32_MIN, rows[1] = INT32_MAX;
       return;
     }
+    const double y = screenDoubles[idx[k]][1];
+    number = number && y == y;
+    least = y < least ? y : least;
+    most = y > most ? y : most;
+  }
+  if (number) {
+    rows[0] = RoundToInt(least), rows[1] = RoundToInt(most);
+    return;
+  }
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t k = 0; k < corners; ++k) {
     const int32_t y = RoundToInt(screenDoubles[idx[k]][1]);
     lo = y < lo ? y : lo;
     hi = y > hi ? y : hi;
@@ -321,12 +362,7 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
   Viewport *vp = r.vp;
   if (!p || !p->made) {
     CullBackFaces(vp, m.points, m.faces, m.faceNormals, m.faceCount, m.pointCount, faceFlags, b.vertexMarks);
-    if (SkipBackFaces)
-      ProjectMarkedMeshVertices(vp, m.pointCount, m.points, b.screenPoints, screenDoubles, NULL, viewDepths,
-                                clipCodes, vp->depthOffset, vp->depthScale, b.vertexMarks);
-    else
-      ProjectMeshVertices(vp, m.pointCount, m.points, b.screenPoints, screenDoubles, NULL, viewDepths, clipCodes,
-                          vp->depthOffset, vp->depthScale);
+    ProjectRenderPoints(vp, m, SkipBackFaces ? b.vertexMarks : NULL, screenDoubles, viewDepths, clipCodes);
     if (p) {
       // Only drawn faces' corners are projected.
       for (int32_t f = 0; f < m.faceCount; ++f) {

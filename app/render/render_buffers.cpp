@@ -77,31 +77,37 @@ void GetRenderBuffers(int16_t (**screenPoints)[2], uint8_t **clipCodes, uint8_t 
 }
 
 // The object's render mesh when it lies on a visible layer and has
-// points, faces and indices within its points.
-static int32_t VisibleRenderMesh(ObjectHeader *h, RenderMeshInfo *mesh) {
+// points, faces and (when indices is set) indices within its points.
+static int32_t VisibleRenderMesh(ObjectHeader *h, RenderMeshInfo *mesh, bool indices) {
   const ObjectClass *c = HeaderClass(h);
   memset(mesh, 0, sizeof *mesh);
   if (!c || !ObjectLayerIsVisible(h) || !c->GetRenderMesh(h, mesh)) return 0;
   return mesh->points && mesh->faces && mesh->faceNormals && mesh->pointCount > 0 &&
-         mesh->faceCount > 0 && CheckFaceIndices(mesh->pointCount, mesh->faceCount, mesh->faces);
+         mesh->faceCount > 0 && (!indices || CheckFaceIndices(mesh->pointCount, mesh->faceCount, mesh->faces));
 }
 
 int32_t CollectRenderObjects(RenderObjectRecord **out, int32_t *count) {
   *out = NULL;
   *count = 0;
+  // Room for every mesh that may qualify; every index is read once, when
+  // the records are filled.
   int32_t n = 0;
   RenderMeshInfo mesh;
-  for (ObjectHeader *h = FirstHeader; h; h = h->next) n += VisibleRenderMesh(h, &mesh);
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) n += VisibleRenderMesh(h, &mesh, false);
   if (n == 0) return 0;
   RenderObjectRecord *r = (RenderObjectRecord *)calloc((size_t)n, sizeof *r);
   if (!r) return 0;
   int32_t i = 0;
   for (ObjectHeader *h = FirstHeader; h && i < n; h = h->next)
-    if (VisibleRenderMesh(h, &mesh)) {
+    if (VisibleRenderMesh(h, &mesh, true)) {
       r[i].mesh = mesh;
       r[i].header = h;
       ++i;
     }
+  if (i == 0) {
+    free(r);
+    return 0;
+  }
   *out = r;
   *count = i;
   return 1;

@@ -154,14 +154,13 @@ int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n,
   return 1;
 }
 
-// One edge's start and steps per row.  In perspective z, u and v step
-// divided by the depth: wFrom and wTo are the corners' reciprocal depths
-// (not read in a parallel view).
-__attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
-                   double wFrom, double wTo) {
-  const double r = Reciprocal(to->y - from->y);
-  s->x = from->x;
-  s->dx = (to->x - from->x) * r;
+// One edge's depth, texture and normal starts and steps per row, with r
+// the reciprocal of its row count.  In perspective z, u and v step divided
+// by the depth: wFrom and wTo are the corners' reciprocal depths (not read
+// in a parallel view).
+__attribute__((always_inline)) inline void SetupEdgeSums(const TriangleTarget &t, ScanEdgeState *s,
+                                                         const RenderVertex *from, const RenderVertex *to,
+                                                         double wFrom, double wTo, double r) {
   if (!Perspective(t)) {
     s->z = from->depth;
     s->dz = (to->depth - from->depth) * r;
@@ -179,6 +178,15 @@ __attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t
     s->normal[k] = from->normal[k];
     s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
   }
+}
+
+// One edge's start and steps per row (x and the sums above).
+__attribute__((always_inline)) inline void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
+                   double wFrom, double wTo) {
+  const double r = Reciprocal(to->y - from->y);
+  s->x = from->x;
+  s->dx = (to->x - from->x) * r;
+  SetupEdgeSums(t, s, from, to, wFrom, wTo, r);
 }
 
 void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
@@ -243,12 +251,30 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
 
 // The span steps only what its pixels read (x is not read, u and v only
 // with a map), each by the same sums as StepScanState.
-inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
-                       const ScanEdgeState *left, const ScanEdgeState *right) {
-  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = q.width;
+// xs and xe are the rounded ends, RoundToInt(left->x) and
+// RoundToInt(right->x).
+inline void RenderSpanOf(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
+                         const ScanEdgeState *left, const ScanEdgeState *right, int32_t xs, int32_t xe) {
+  const int32_t width = q.width;
   // Pixels xs .. xe - 1 that lie in the picture; none is common in small
   // triangles.
   if (xe <= xs || xe <= 0 || xs >= width) return;
+  if (q.batches) {
+    // Opaque and unmapped: only the depth and the normal are stepped, by
+    // SetupScanSpan's steps and StepScanState's sums.
+    const double r = Reciprocal(right->x - left->x);
+    const double dz = (right->z - left->z) * r;
+    const double dN[3] = {(right->normal[0] - left->normal[0]) * r, (right->normal[1] - left->normal[1]) * r,
+                          (right->normal[2] - left->normal[2]) * r};
+    double w = left->z, N[3] = {left->normal[0], left->normal[1], left->normal[2]};
+    int32_t x = xs;
+    for (; x < 0; ++x) {
+      w += dz;
+      for (int k = 0; k < 3; ++k) N[k] += dN[k];
+    }
+    RenderSpanInBatches(q, y, pixels, depths, x, xe < width ? xe : width, w, dz, N, dN);
+    return;
+  }
   const bool persp = q.persp, mapped = q.mapped, transparent = q.transparent;
   ScanEdgeState s;
   SetupScanSpan(&s, left, right);
@@ -309,10 +335,6 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
   // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
   // truncated, which gives DepthStepsOf's numbers.
   const int32_t end = xe < width ? xe : width;
-  if (q.batches) {
-    if (x < end) RenderSpanInBatches(q, y, pixels, depths, x, end, w, s.dz, N, s.dnormal);
-    return;
-  }
   const __m128d one1 = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
                 scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
   for (; x + 1 < end; x += 2) {
@@ -349,22 +371,31 @@ inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint
   }
 }
 
-// A convex polygon's rows from its lowest corner up, two edges at a time.
-void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n) {
-  if (n < 3) return;
-  int32_t start = 0;
-  double endRow = v[0]->y;
-  for (int32_t i = 1; i < n; ++i) {
-    if (v[i]->y < v[start]->y) start = i;
-    if (v[i]->y > endRow) endRow = v[i]->y;
-  }
-  // Outside the rows, or every corner on one row: no row is filled.
-  if (endRow < t.ystart || v[start]->y > t.yend || endRow == v[start]->y) return;
-  // The corners before and after a corner, round the polygon.
+inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
+                       const ScanEdgeState *left, const ScanEdgeState *right) {
+  RenderSpanOf(q, y, pixels, depths, left, right, RoundToInt(left->x), RoundToInt(right->x));
+}
+
+// An edge of a polygon being scanned into the picture.  Only x and its
+// step are made when the edge is reached; the depth, texture and normal
+// sums are made when a row first draws a span (most rows of a triangle of
+// a few pixels draw none, and many such triangles draw no row at all) and
+// then brought up to the row by the steps they missed, one by one, so
+// that they hold the same sums as when stepped with every row.
+struct LazyEdge {
+  ScanEdgeState s;
+  double r;  // the reciprocal of the edge's row count
+  int32_t from, to;
+  int32_t pending;  // rows stepped in x only since the sums were last current
+  bool made;        // the sums are set up
+};
+
+// A convex polygon's rows into a shadow map, from its lowest corner up,
+// two edges at a time: only x and the reciprocal depth.
+void ScanShadowPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n, int32_t start,
+                       double endRow) {
   const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
   const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
-  // Each corner's reciprocal depth once (in perspective every edge from or
-  // to it steps it).
   double wLocal[RENDER_CLIP_MAX_VERTICES];
   const bool kept = n <= RENDER_CLIP_MAX_VERTICES && Perspective(t);
   if (kept)
@@ -372,8 +403,7 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
     // An edge within one row steps no row: it is never read.
     if (v[to]->y == v[from]->y) return;
-    if (t.shadow && kept) SetupDepthEdge(e, v[from], v[to], wLocal[from], wLocal[to]);
-    else if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
+    if (kept) SetupDepthEdge(e, v[from], v[to], wLocal[from], wLocal[to]);
     else SetupEdge(t, e, v[from], v[to]);
   };
   int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
@@ -381,10 +411,6 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   edge(&e1, c1, n1);
   edge(&e2, c2, n2);
   int32_t y = (int32_t)v[start]->y;
-  const FullRenderState &r = g_FullRender;
-  PixelSpanSetup own;
-  const PixelSpanSetup *setup = t.setup;
-  if (!t.shadow && !setup) FillPixelSpanSetup(&own), setup = &own;
   for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
     const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
     if (stop < y) {
@@ -392,26 +418,10 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
       return;
     }
     for (; y < stop; ++y) {
-      if (y >= t.ystart && y <= t.yend) {
-        const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
-        if (t.shadow) {
-          ShadowSpan(t, y, l, rr);
-        } else {
-          // A row of small triangles is often empty or off the picture:
-          // RenderSpan's first test, made here.
-          const int32_t xs = RoundToInt(l->x), xe = RoundToInt(rr->x);
-          if (xe > xs && xe > 0 && xs < setup->width)
-            RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
-        }
-      }
-      if (t.shadow) {
-        // A shadow row reads only x and the depth.
-        e1.x += e1.dx, e1.z += e1.dz;
-        e2.x += e2.dx, e2.z += e2.dz;
-      } else {
-        StepScanState(&e1);
-        StepScanState(&e2);
-      }
+      if (y >= t.ystart && y <= t.yend) ShadowSpan(t, y, e1.x <= e2.x ? &e1 : &e2, e1.x <= e2.x ? &e2 : &e1);
+      // A shadow row reads only x and the depth.
+      e1.x += e1.dx, e1.z += e1.dz;
+      e2.x += e2.dx, e2.z += e2.dz;
     }
     if (stop >= endRow) return;
     const double y1 = v[n1]->y, y2 = v[n2]->y;
@@ -428,6 +438,124 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   }
 }
 
+// A convex polygon's rows from its lowest corner up, two edges at a time.
+// Corners is the corner count when known where it is called (3 for a
+// triangle inside the picture, most of all triangles), 0 to read it from
+// count.
+template <int32_t Corners>
+void ScanPolygonOf(const TriangleTarget &t, const RenderVertex *const *v, int32_t count) {
+  const int32_t n = Corners ? Corners : count;
+  if (n < 3) return;
+  int32_t start = 0;
+  double endRow = v[0]->y;
+  for (int32_t i = 1; i < n; ++i) {
+    if (v[i]->y < v[start]->y) start = i;
+    if (v[i]->y > endRow) endRow = v[i]->y;
+  }
+  // Outside the rows, or every corner on one row: no row is filled.
+  if (endRow < t.ystart || v[start]->y > t.yend || endRow == v[start]->y) return;
+  if (t.shadow) {
+    ScanShadowPolygon(t, v, n, start, endRow);
+    return;
+  }
+  // The corners before and after a corner, round the polygon.
+  const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
+  const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
+  const FullRenderState &r = g_FullRender;
+  PixelSpanSetup own;
+  const PixelSpanSetup *setup = t.setup;
+  if (!setup) FillPixelSpanSetup(&own), setup = &own;
+  const bool mapped = setup->mapped;
+  // Each corner's reciprocal depth once, when the first edge's sums are
+  // made (in perspective every edge from or to it steps it).
+  double wLocal[RENDER_CLIP_MAX_VERTICES];
+  const bool kept = n <= RENDER_CLIP_MAX_VERTICES && Perspective(t);
+  bool wMade = false;
+  const auto edge = [&](LazyEdge *e, int32_t from, int32_t to) {
+    // An edge within one row steps no row: it is never read.
+    if (v[to]->y == v[from]->y) return;
+    // x and its step as SetupEdgeWith makes them.
+    const double rr = Reciprocal(v[to]->y - v[from]->y);
+    e->s.x = v[from]->x;
+    e->s.dx = (v[to]->x - v[from]->x) * rr;
+    e->r = rr;
+    e->from = from, e->to = to, e->pending = 0, e->made = false;
+  };
+  // The edge's sums as StepScanState would have left them at this row (u
+  // and v only for a mapped object: nothing else reads them).
+  const auto current = [&](LazyEdge *e) {
+    if (!e->made) {
+      if (kept) {
+        if (!wMade) {
+          for (int32_t i = 0; i < n; ++i) wLocal[i] = Reciprocal(v[i]->depth);
+          wMade = true;
+        }
+        SetupEdgeSums(t, &e->s, v[e->from], v[e->to], wLocal[e->from], wLocal[e->to], e->r);
+      } else {
+        const double x = e->s.x;
+        SetupEdge(t, &e->s, v[e->from], v[e->to]);
+        e->s.x = x;
+      }
+      e->made = true;
+    }
+    ScanEdgeState &s = e->s;
+    // Each sum takes its own step once per row missed, in order.
+    const int32_t missed = e->pending;
+    for (int32_t i = 0; i < missed; ++i) {
+      s.z += s.dz;
+      for (int k = 0; k < 3; ++k) s.normal[k] += s.dnormal[k];
+    }
+    if (mapped)
+      for (int32_t i = 0; i < missed; ++i) s.u += s.du, s.v += s.dv;
+    e->pending = 0;
+  };
+  int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
+  LazyEdge e1, e2;
+  e1.pending = e2.pending = 0;
+  e1.made = e2.made = true;
+  edge(&e1, c1, n1);
+  edge(&e2, c2, n2);
+  int32_t y = (int32_t)v[start]->y;
+  for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
+    const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
+    if (stop < y) {
+      ConsolePrint("Error - y > ystop y = %d ystop = %d\n", y, stop);
+      return;
+    }
+    for (; y < stop; ++y) {
+      if (y >= t.ystart && y <= t.yend) {
+        const bool leftFirst = e1.s.x <= e2.s.x;
+        const ScanEdgeState *l = leftFirst ? &e1.s : &e2.s, *rr = leftFirst ? &e2.s : &e1.s;
+        // A row of small triangles is often empty or off the picture:
+        // RenderSpan's first test, made here.
+        const int32_t xs = RoundToInt(l->x), xe = RoundToInt(rr->x);
+        if (xe > xs && xe > 0 && xs < setup->width) {
+          current(&e1);
+          current(&e2);
+          RenderSpanOf(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l,
+                       rr, xs, xe);
+        }
+      }
+      e1.s.x += e1.s.dx, ++e1.pending;
+      e2.s.x += e2.s.dx, ++e2.pending;
+    }
+    if (stop >= endRow) return;
+    const double y1 = v[n1]->y, y2 = v[n2]->y;
+    if (y1 <= y2) {
+      c1 = n1;
+      n1 = before(n1);
+      edge(&e1, c1, n1);
+    }
+    if (y2 <= y1) {
+      c2 = n2;
+      n2 = after(n2);
+      edge(&e2, c2, n2);
+    }
+  }
+}
+
+void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n) { ScanPolygonOf<0>(t, v, n); }
+
 // The same over an array of corners.
 void ScanPolygonArray(const TriangleTarget &t, const RenderVertex *v, int32_t n) {
   if (n < 3) return;
@@ -443,7 +571,7 @@ void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex
   const int32_t orCodes = a->clipCode | b->clipCode | c->clipCode;
   if (orCodes == 0) {
     const RenderVertex *p[3] = {a, b, c};
-    ScanPolygon(t, p, 3);
+    ScanPolygonOf<3>(t, p, 3);
     return;
   }
   const RenderVertex v[3] = {*a, *b, *c};

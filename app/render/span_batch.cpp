@@ -147,6 +147,20 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
   const __m256d l2 = Dot3x4(Ld[0], Ld[1], Ld[2], Ld[0], Ld[1], Ld[2]);
   const __m256d scaled = _mm256_cmp_pd(l2, _mm256_set1_pd(VEC_UNITIZE_MIN_SQ), _CMP_GE_OQ);
   const __m256d k = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(l2));
+  // The points in the light's view, begun while the root and divide above
+  // are under way (read only where a shadow is tested).
+  __m256d w = _mm256_setzero_pd(), msx = w, msy = w;
+  if (s.maps) {
+    w = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.depthRow[0]), Set4(s.depthRow[1]), Set4(s.depthRow[2])),
+                      Set4(s.depthRow[3]));
+    const __m256d dx = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.xRow[0]), Set4(s.xRow[1]), Set4(s.xRow[2])),
+                                     Set4(s.xRow[3]));
+    const __m256d dy = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.yRow[0]), Set4(s.yRow[1]), Set4(s.yRow[2])),
+                                     Set4(s.yRow[3]));
+    const __m256d scale = Set4(s.scale);
+    msx = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX));
+    msy = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY));
+  }
   for (__m256d &c : Ld) c = Unit4(c, tiny, scaled, k);
   // FinishSpotPixel four at a time: the cone and facing cosines held to
   // -1 .. 1, the falloff where the cone cosine is below the hotspot's, the
@@ -169,16 +183,9 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
     if (tested) {
       // Each shadow fraction alone; 1 (f unchanged) where none is read.
       alignas(32) double ws[4], sxs[4], sys[4];
-      const __m256d w = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.depthRow[0]), Set4(s.depthRow[1]), Set4(s.depthRow[2])),
-                                      Set4(s.depthRow[3]));
-      const __m256d dx = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.xRow[0]), Set4(s.xRow[1]), Set4(s.xRow[2])),
-                                       Set4(s.xRow[3]));
-      const __m256d dy = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.yRow[0]), Set4(s.yRow[1]), Set4(s.yRow[2])),
-                                       Set4(s.yRow[3]));
-      const __m256d scale = Set4(s.scale);
       _mm256_store_pd(ws, w);
-      _mm256_store_pd(sxs, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX)));
-      _mm256_store_pd(sys, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY)));
+      _mm256_store_pd(sxs, msx);
+      _mm256_store_pd(sys, msy);
       f = _mm256_mul_pd(f, ShadowFractions4(s, L, tested, ws, sxs, sys));
     }
     const __m256d dd = _mm256_mul_pd(d, f), half = _mm256_set1_pd(0.5);
@@ -228,45 +235,97 @@ void FlushSpanBatch(const PixelSpanSetup &q) {
   if (q.batch && q.batch->count) ShadeBatch(q, *q.batch);
 }
 
+namespace {
+
+// For each set of passing lanes (bit i: lane i passed), the lanes in order
+// packed to the front: as 32-bit halves of doubles for a permute, and as
+// lane numbers.  Lanes past the count are lane 0 again (stored, not counted).
+struct PackTables {
+  int32_t halves[16][8];
+  int32_t lanes[16][4];
+};
+
+constexpr PackTables MakePackTables() {
+  PackTables t{};
+  for (int32_t m = 0; m < 16; ++m) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < 4; ++i)
+      if (m >> i & 1) {
+        t.lanes[m][n] = i, t.halves[m][2 * n] = 2 * i, t.halves[m][2 * n + 1] = 2 * i + 1;
+        ++n;
+      }
+  }
+  return t;
+}
+
+constexpr PackTables kPack = MakePackTables();
+
+// The doubles of v in the order of a packing (kPack.halves).
+ZT_SPAN_AVX2 inline __m256d PackLanes(__m256d v, __m256i order) {
+  return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), order));
+}
+
+}  // namespace
+
 ZT_SPAN_AVX2 void RenderSpanInBatches(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
                                       int32_t x, int32_t end, double w, double dw, const double N[3],
                                       const double dN[3]) {
   SpanBatch own;
   own.count = 0;
   SpanBatch &b = q.batch ? *q.batch : own;
-  double n0 = N[0], n1 = N[1], n2 = N[2];
+  // The running sums (w, n0, n1, n2) as one vector: each step adds the
+  // same steps to each as the scalar sums would, one pixel after another.
+  __m256d V = _mm256_setr_pd(w, N[0], N[1], N[2]);
+  const __m256d D = _mm256_setr_pd(dw, dN[0], dN[1], dN[2]);
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), nearest = _mm256_set1_pd(q.depthNear),
                 scale = _mm256_set1_pd(q.depthScale), top = _mm256_set1_pd(RENDER_DEPTH_STEPS_MAX);
+  const __m256i rowPointer = _mm256_set1_epi64x((long long)(intptr_t)pixels);
+  const __m128i rowNumber = _mm_set1_epi32(y);
   while (x < end) {
     const int32_t lanes = end - x < 4 ? end - x : 4;
-    // Four pixels' depths and normals by the span's running sums (steps
-    // past the span's end are never read).
-    // (The depths go into the vector from registers: four stores read
-    // back as one load would wait for the stores.)
-    double ws[4], a[4], c[4], d[4];
-    for (int i = 0; i < 4; ++i) {
-      ws[i] = w, a[i] = n0, c[i] = n1, d[i] = n2;
-      w += dw, n0 += dN[0], n1 += dN[1], n2 += dN[2];
-    }
-    const __m256d ww = _mm256_setr_pd(ws[0], ws[1], ws[2], ws[3]);
+    // Four pixels' sums (steps past the span's end are never read), then
+    // one vector per quantity.
+    const __m256d V0 = V, V1 = _mm256_add_pd(V0, D), V2 = _mm256_add_pd(V1, D), V3 = _mm256_add_pd(V2, D);
+    V = _mm256_add_pd(V3, D);
+    const __m256d t0 = _mm256_unpacklo_pd(V0, V1), t1 = _mm256_unpackhi_pd(V0, V1);
+    const __m256d t2 = _mm256_unpacklo_pd(V2, V3), t3 = _mm256_unpackhi_pd(V2, V3);
+    const __m256d ww = _mm256_permute2f128_pd(t0, t2, 0x20), n0 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    const __m256d n1 = _mm256_permute2f128_pd(t0, t2, 0x31), n2 = _mm256_permute2f128_pd(t1, t3, 0x31);
     const __m256d z = q.persp ? _mm256_andnot_pd(_mm256_cmp_pd(ww, zero, _CMP_EQ_OQ), _mm256_div_pd(one, ww)) : ww;
     // DepthStepsOf: held to 0 .. RENDER_DEPTH_STEPS_MAX (a NaN becomes
     // 0), then truncated.
     const __m256d steps = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(z, nearest), scale), zero), top);
-    alignas(16) int32_t bs[4];
-    alignas(32) double zs[4];
-    _mm_store_si128((__m128i *)bs, _mm256_cvttpd_epi32(steps));
-    _mm256_store_pd(zs, z);
-    for (int32_t i = 0; i < lanes; ++i) {
-      const int32_t xi = x + i;
-      const uint16_t bv = (uint16_t)bs[i];
-      const bool pass = bv < depths[xi];
-      depths[xi] = pass ? bv : depths[xi];
-      const int32_t j = b.count;
-      b.x[j] = xi, b.y[j] = y, b.row[j] = pixels, b.z[j] = zs[i];
-      b.n[0][j] = a[i], b.n[1][j] = c[i], b.n[2][j] = d[i];
-      b.count += pass;
+    const __m128i bs = _mm256_cvttpd_epi32(steps);
+    // The depth test of each pixel against its own buffer depth (0 .. 65535
+    // as 32-bit numbers): passing pixels take their depth.
+    int32_t pass;
+    if (lanes == 4) {
+      const __m128i old = _mm_loadl_epi64((const __m128i *)(depths + x));
+      const __m128i bs16 = _mm_packus_epi32(bs, bs);
+      pass = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_cvtepu16_epi32(old), bs)));
+      _mm_storel_epi64((__m128i *)(depths + x), _mm_min_epu16(old, bs16));
+    } else {
+      alignas(16) int32_t bv[4];
+      _mm_store_si128((__m128i *)bv, bs);
+      pass = 0;
+      for (int32_t i = 0; i < lanes; ++i) {
+        const uint16_t d = depths[x + i], v = (uint16_t)bv[i];
+        pass |= (v < d) << i;
+        depths[x + i] = v < d ? v : d;
+      }
     }
+    // The passing pixels packed to the batch's end, in order.
+    const int32_t j = b.count;
+    const __m256i order = _mm256_loadu_si256((const __m256i *)kPack.halves[pass]);
+    _mm256_storeu_pd(b.z + j, PackLanes(z, order));
+    _mm256_storeu_pd(b.n[0] + j, PackLanes(n0, order));
+    _mm256_storeu_pd(b.n[1] + j, PackLanes(n1, order));
+    _mm256_storeu_pd(b.n[2] + j, PackLanes(n2, order));
+    _mm_storeu_si128((__m128i *)(b.x + j),
+                     _mm_add_epi32(_mm_set1_epi32(x), _mm_loadu_si128((const __m128i *)kPack.lanes[pass])));
+    _mm_storeu_si128((__m128i *)(b.y + j), rowNumber);
+    _mm256_storeu_si256((__m256i *)(b.row + j), rowPointer);
+    b.count += __builtin_popcount((unsigned)pass);
     x += lanes;
     if (b.count > SPAN_BATCH_MAX - 4) ShadeBatch(q, b);
   }

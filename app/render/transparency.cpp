@@ -13,7 +13,9 @@ namespace {
 struct TransparencyStore {
   List blocks;                    // TransparentFragment * each
   int32_t block, next;            // current block and its next free fragment
-  TransparentFragment **buckets;  // bandHeight x FRAGMENT_BUCKET_COLUMNS
+  // bandHeight x FRAGMENT_BUCKET_COLUMNS; a row's buckets are cleared when
+  // its first fragment goes in and read only after that.
+  TransparentFragment **buckets;
   uint8_t *rowUsed;               // per band row: nonzero once a fragment went in
   int32_t bandHeight;
 };
@@ -25,7 +27,7 @@ int32_t InitTransparencyStore(int32_t bandHeight) {
   FreeTransparencyStore();
   InitList(&s_Store.blocks, (int32_t)sizeof(TransparentFragment *), 30);
   const size_t bytes = CheckedBytes((int64_t)bandHeight * FRAGMENT_BUCKET_COLUMNS, sizeof(TransparentFragment *));
-  s_Store.buckets = bytes ? (TransparentFragment **)calloc(1, bytes) : NULL;
+  s_Store.buckets = bytes ? (TransparentFragment **)malloc(bytes) : NULL;
   s_Store.rowUsed = bandHeight > 0 ? (uint8_t *)calloc(1, (size_t)bandHeight) : NULL;
   if (!s_Store.buckets || !s_Store.rowUsed) {
     FreeTransparencyStore();
@@ -41,14 +43,10 @@ int32_t InitTransparencyStore(int32_t bandHeight) {
   return 1;
 }
 
-// Only the rows that took fragments (most bands of most scenes take none).
+// Every row empty again: each is cleared when it next takes a fragment
+// (most bands of most scenes take none).
 void ClearTransparencyBuckets(void) {
-  if (!s_Store.buckets) return;
-  for (int32_t row = 0; row < s_Store.bandHeight; ++row)
-    if (s_Store.rowUsed[row]) {
-      memset(&s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS], 0, sizeof *s_Store.buckets * FRAGMENT_BUCKET_COLUMNS);
-      s_Store.rowUsed[row] = 0;
-    }
+  if (s_Store.rowUsed) memset(s_Store.rowUsed, 0, (size_t)s_Store.bandHeight);
 }
 
 TransparentFragment *AllocTransparentFragment(void) {
@@ -83,10 +81,14 @@ void AddTransparentFragment(double N[3], int32_t x, int32_t y, double z, uint16_
   f->depth = depth;
   f->blue = colour[0], f->green = colour[1], f->red = colour[2];
   f->transparency = (uint8_t)(r.shading.transparency & 0xFF);
-  TransparentFragment **head = &s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS + x % FRAGMENT_BUCKET_COLUMNS];
+  TransparentFragment **rowBuckets = &s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS];
+  if (!s_Store.rowUsed[row]) {
+    memset(rowBuckets, 0, sizeof *rowBuckets * FRAGMENT_BUCKET_COLUMNS);
+    s_Store.rowUsed[row] = 1;
+  }
+  TransparentFragment **head = &rowBuckets[x % FRAGMENT_BUCKET_COLUMNS];
   f->next = *head;
   *head = f;
-  s_Store.rowUsed[row] = 1;
 }
 
 int CompareFragmentDepth(const void *a, const void *b) {

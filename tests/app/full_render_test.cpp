@@ -459,6 +459,101 @@ TEST_F(FullRenderTest, APolygonScannedBandByBandGivesThePixelsOfOneScan) {
   memset(&r, 0, sizeof r);
 }
 
+// A triangle inside the picture takes the walk made for three corners;
+// the same corners as a polygon take the walk of any corner count.  Both
+// must leave the same bytes, in parallel and perspective views, with and
+// without a texture, pixel by pixel and four at a time, for triangles of
+// a few pixels (most of a fine mesh), corners sharing a row, and long
+// thin ones.
+TEST_F(FullRenderTest, ATriangleInsideThePictureScansAsItsCornersAsAPolygon) {
+  RedrawViewport(top_);
+  RedrawViewport(persp_);
+  DIBHeader *texture = CreateDIB(5, 3, 24);
+  ASSERT_NE(texture, nullptr);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) SetDIBPixelRGB(texture, x, y, (uint8_t)(40 * x), (uint8_t)(90 * y), 200);
+  LightRecord head;
+  memset(&head, 0, sizeof head);
+  head.kind = LIGHT_HEAD;
+  head.headlightDirection[2] = 1;
+  memset(head.colour, 255, 3);
+  const int32_t batchesWas = g_SpanBatches;
+  const struct {
+    Viewport *view;
+    bool mapped;
+    int32_t batches;
+  } cases[] = {{top_, false, 0}, {top_, false, -1}, {top_, true, 0},
+               {persp_, false, 0}, {persp_, false, -1}, {persp_, true, 0}};
+  for (const auto &c : cases) {
+    Viewport view = *c.view;
+    const int32_t W = view.width, H = view.height;
+    ComputeViewDepthRange(&view, FULL_DEPTH_MAX);
+    view.depthOffset = 0.0, view.depthScale = 100.0;
+    FullRenderState &r = g_FullRender;
+    memset(&r, 0, sizeof r);
+    r.vp = &view;
+    r.internalWidth = W, r.internalHeight = H, r.bandHeight = H;
+    r.ystart = 0, r.yend = H - 1;
+    InitList(&r.lights, (int32_t)sizeof head, 10);
+    ListAppend(&r.lights, &head);
+    r.shading.colour[0] = 200, r.shading.colour[1] = 120, r.shading.colour[2] = 40;
+    r.shading.texture = c.mapped ? texture : nullptr;
+    g_SpanBatches = c.batches;
+    DIBHeader *band = CreateDIB(W, H, 24);
+    ASSERT_NE(band, nullptr);
+    r.bandImage = band;
+    r.bandRows = DIBRowPointers(band);
+    std::vector<uint16_t> depth((size_t)W * H);
+    r.depthBand = depth.data();
+    // Random bytes under every draw, and depths a third of them near.
+    std::mt19937 fill(5);
+    std::vector<uint16_t> depthUnder((size_t)W * H);
+    for (uint16_t &d : depthUnder) d = (uint16_t)(fill() % 3 ? 65535 : fill() % 1000);
+    std::vector<uint8_t> under((size_t)W * H * 3);
+    for (uint8_t &b : under) b = (uint8_t)fill();
+    int32_t drawn = 0;  // draws that wrote a depth
+    // The band's picture and depths after one triangle drawn over them.
+    const auto draw = [&](const RenderVertex *v, bool asPolygon) {
+      depth = depthUnder;
+      for (int32_t y = 0; y < H; ++y) memcpy(r.bandRows[y], &under[(size_t)y * W * 3], (size_t)W * 3);
+      if (asPolygon) RenderScanPolygon(v, 3);
+      else RenderTriangle(&v[0], &v[1], &v[2]);
+      std::vector<uint8_t> bytes((size_t)W * H * 3);
+      for (int32_t y = 0; y < H; ++y) memcpy(&bytes[(size_t)y * W * 3], r.bandRows[y], (size_t)W * 3);
+      drawn += depth != depthUnder;
+      return std::make_pair(bytes, depth);
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> U(0, 1), N(-1, 1);
+    for (int32_t i = 0; i < 150; ++i) {
+      // Every corner inside the picture, within a box of a few pixels, a
+      // third of the picture, or all of it.
+      const double size = i % 3 == 0 ? 6 : i % 3 == 1 ? W / 3.0 : W;
+      const double x0 = U(rng) * (W - 1 - std::min(size, W - 1.0)), y0 = U(rng) * (H - 1 - std::min(size, H - 1.0));
+      RenderVertex v[3];
+      for (RenderVertex &k : v) {
+        memset(&k, 0, sizeof k);
+        k.sx = std::min(W - 1.0, x0 + U(rng) * size), k.sy = std::min(H - 1.0, y0 + U(rng) * size);
+        if (i % 7 == 0 && &k != v) k.sy = v[0].sy;  // two corners on one row
+        k.x = RoundToInt(k.sx), k.y = RoundToInt(k.sy);
+        k.depth = 5 + N(rng);
+        k.u = 1.5 * N(rng), k.v = 1.5 * N(rng);
+        k.normal[0] = N(rng) * 0.3, k.normal[1] = N(rng) * 0.3, k.normal[2] = 1;
+      }
+      const auto asTriangle = draw(v, false), asPolygon = draw(v, true);
+      ASSERT_EQ(asTriangle.first, asPolygon.first) << "case " << (&c - cases) << " triangle " << i;
+      ASSERT_EQ(asTriangle.second, asPolygon.second) << "case " << (&c - cases) << " triangle " << i;
+    }
+    EXPECT_GT(drawn, 150) << "case " << (&c - cases);
+    free(r.bandRows);
+    free(band);
+    ListFree(&r.lights);
+    memset(&r, 0, sizeof r);
+  }
+  g_SpanBatches = batchesWas;
+  free(texture);
+}
+
 TEST_F(FullRenderTest, TextureNamesAreDataAndOverlongOnesAreRefused) {
   const std::string longName(TEXTURE_NAME_MAX + 1, 'a');
   Add(Painted(Plane(-4, -4, 4, 4, 0), 200, 100, 50, 0, 0, "%n%s%x.bmp"));

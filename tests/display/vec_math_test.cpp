@@ -29,7 +29,13 @@ TEST(Scalars, RoundToInt) {
   } cases[] = {{2.5, 3},         {-2.5, -3},        {-0.4, 0},
                {0.49, 0},        {1.5, 2},          {-1.5, -2},
                {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {2147483646.6, INT32_MAX},
-               {-2147483647.6, INT32_MIN}, {NAN, 0}};
+               {-2147483647.6, INT32_MIN}, {NAN, 0},
+               // Sums that round up to the next integer, and the last values
+               // on either side of each bound.
+               {0.49999999999999994, 1}, {-0.49999999999999994, -1}, {-0.0, 0},
+               {-0.5, -1},       {2147483646.49, 2147483646}, {2147483646.5, INT32_MAX},
+               {-2147483647.49, -2147483647}, {-2147483647.5, INT32_MIN},
+               {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {4503599627370495.5, INT32_MAX}};
   for (const auto &c : cases) EXPECT_EQ(RoundToInt(c.v), c.want) << c.v;
 }
 

@@ -69,12 +69,17 @@ struct FramePairXform {
 // beyond the int32 range saturate; NaN gives 0.  Inline: the renderers
 // round every projected corner and span end with it.
 inline int32_t RoundToInt(double v) {
-  if (v != v) return 0;
-  const double r = v > 0.0 ? trunc(v + 0.5) : -trunc(0.5 - v);
-  // Saturate: converting a double outside the int32 range is undefined.
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return (int32_t)r;
+  // trunc(v + 0.5) above 0, -trunc(0.5 - v) at or below it: the sum is at
+  // least 0.5, so the conversion's own truncation gives trunc, and the sum
+  // reaches a bound exactly when its truncation does.  Saturate before
+  // converting: a double outside the int32 range is undefined.
+  if (v > 0.0) {
+    const double s = v + 0.5;
+    return s >= 2147483647.0 ? INT32_MAX : (int32_t)s;
+  }
+  if (!(v <= 0.0)) return 0;
+  const double s = 0.5 - v;
+  return s >= 2147483648.0 ? INT32_MIN : -(int32_t)s;
 }
 // The multiple of step nearest to value, ties to the larger multiple; 0 when
 // |value| < SNAP_VALUE_MIN or |step| < SNAP_STEP_MIN.
