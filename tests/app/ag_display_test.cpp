@@ -573,6 +573,31 @@ TEST_F(AgDisplayTest, FilterReadsPackedPointsAsTheNodeWalkDoes) {
   }
 }
 
+TEST_F(AgDisplayTest, StraightTestAnswersByDistanceWhereverTheCurveBends) {
+  // A cubic along x whose second control point stands off the line by
+  // `off` tolerances: straight exactly while that point lies within the
+  // tolerance.  The bends far beyond it are told from the first three
+  // points, the ones near it by the walk to the far end; far from the
+  // origin the first way is not taken.  The node walk, which takes
+  // neither shortcut, must agree everywhere.
+  const double offs[] = {0.0, 0.5, 0.9, 1.1, 1.9, 2.1, 3.0, 3.9, 4.1, 4.5, 8.0, 1e3};
+  const double bases[] = {0.0, -250.0, 1e8};
+  for (const double base : bases) {
+    for (const double off : offs) {
+      std::vector<double> p;
+      for (int k = 0; k < 6; k++) p.insert(p.end(), {base + k, base + (k == 1 ? off * 1e-6 : 0.0), base});
+      AG_CURVE *c = ClampedCurve(4, p);
+      ASSERT_NE(c, nullptr);
+      const int32_t want = off <= 1.0 ? 1 : 0;
+      EXPECT_EQ(FilterAGObject(0x8, c), want) << "base " << base << ", off " << off;
+      EXPECT_EQ(IsAGObjectStraight(c->bs0, 1e-6), want) << "spline, base " << base << ", off " << off;
+      WalkNodesOnly(c);
+      EXPECT_EQ(FilterAGObject(0x8, c), want) << "walk, base " << base << ", off " << off;
+      ag_ob_delete_as(&c);
+    }
+  }
+}
+
 // ---- Services of the geometry-interface set ----
 
 TEST_F(AgDisplayTest, CrossingLinesMeetOnceAndParallelLinesNever) {

@@ -15,6 +15,18 @@ static const double FILTER_PLANAR_TOL = 1e-6;
 
 // ---- Straightness ----
 
+static inline void FilterSub(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[0] - b[0], out[1] = a[1] - b[1], out[2] = a[2] - b[2];
+}
+static inline double FilterDot(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+static inline void FilterCross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
 struct StraightWalk {
   double e2;
   double p0[3], p1[3];
@@ -160,6 +172,40 @@ static inline void PrefetchSplineEnds(const AG_SPLINE *bs) {
   PrefetchSplinePoints(bs);
 }
 
+// Three points within tol of one line lie in a strip 2 tol wide, so a
+// triangle of a spline's first three control points whose least height is
+// more than FILTER_BEND_HEIGHT tolerances belongs to no straight curve:
+// most curves that are not straight are told by these points, which come
+// in with the spline's record, without waiting for the far end's point.
+// The walk's own rounding stays far below a tolerance only while the
+// coordinates stay below FILTER_BEND_REACH tolerances (a few units of
+// rounding at most); a triangle farther out is left to the walk, so the
+// answers are the walk's.
+static const double FILTER_BEND_HEIGHT = 4.0;
+static const double FILTER_BEND_REACH = 1.0 / (64.0 * DBL_EPSILON);
+
+static int32_t BendsAtStart(const AG_SPLINE *bs, double tol) {
+  int32_t stride = 0;
+  const double *pts = PackedPoints(bs, &stride);
+  if (!pts || (long)bs->m + (long)bs->n < 3) return 0;
+  double p[3][3];
+  double reach = 0.0;
+  for (int32_t i = 0; i < 3; i++) {
+    PlainPoint(bs, pts + (long)i * stride, p[i]);
+    for (int k = 0; k < 3; k++) reach = fmax(reach, fabs(p[i][k]));
+  }
+  if (!(reach <= FILTER_BEND_REACH * tol)) return 0;
+  double a[3], b[3], c[3], x[3];
+  FilterSub(p[1], p[0], a);
+  FilterSub(p[2], p[0], b);
+  FilterSub(p[2], p[1], c);
+  const double longest = fmax(FilterDot(a, a), fmax(FilterDot(b, b), FilterDot(c, c)));
+  // The least height is twice the area over the longest side.
+  FilterCross(a, b, x);
+  const double h = FILTER_BEND_HEIGHT * tol;
+  return FilterDot(x, x) > h * h * longest ? 1 : 0;
+}
+
 static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
   int32_t stride = 0;
   if (const double *pts = PackedPoints(bs, &stride)) {
@@ -191,6 +237,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (ag_type(ob) == AG_ID_SPLINE) {
     AG_SPLINE *bs = (AG_SPLINE *)ob;
     PrefetchSplineEnds(bs);
+    if (BendsAtStart(bs, tol)) return 0;
     if (!SplineEnds(bs, w.p0, w.p1)) return 0;
     // Ends that meet make no line.
     if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
@@ -205,6 +252,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (!c->bs0) return 0;
   PrefetchSplineEnds(c->bs0);
   if (c->bs0->prev != c->bs0) PrefetchSplineEnds(c->bs0->prev);
+  if (BendsAtStart(c->bs0, tol)) return 0;
   double unused[3];
   if (!SplineEnds(c->bs0, w.p0, unused) || !SplineEnds(c->bs0->prev, unused, w.p1)) return 0;
   if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
@@ -243,18 +291,6 @@ static int32_t EachControlPoint(const AG_CURVE *c, Visit visit) {
     }
   }
   return 1;
-}
-
-static inline void FilterSub(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[0] - b[0], out[1] = a[1] - b[1], out[2] = a[2] - b[2];
-}
-static inline double FilterDot(const double a[3], const double b[3]) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-static inline void FilterCross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 // The control points the planarity test keeps on the stack; a curve with
