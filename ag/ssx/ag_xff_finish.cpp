@@ -7,6 +7,7 @@
 #include "ag/ag.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_xff_finish.h"
+#include "ag_ffx_int.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ namespace {
 const double kFinParTol = 1e-10;
 /* Points closer than this lie on the surface (the distance tolerance). */
 const double kFinDistTol = 1e-6;
+/* A parameter curve whose gap, measured at its spans' ends, middles and
+ * eighths, stays within this fraction of the tolerance reports the
+ * tolerance itself: the margin covers the gap between the samples. */
+const double kFinLedFrac = 0.5;
 
 /* The 3D curve of an entry pair: face A's new tedge's, else B's. */
 AG_CURVE *fin_curve(const AG_TEDL *a, const AG_TEDL *b) {
@@ -431,6 +436,29 @@ int fin_same_plane(AG_SURFACE *a, AG_SURFACE *b, double tol) {
   return ag_v_len(X, 3) * ag_v_dist(bb->min, bb->max, 3) <= tol;
 }
 
+/* The parameter curve on srf of the piece c3 lying on it, in c3's own
+ * parameter (ag_ffx_param_pcrv from uv0), when it comes out as one
+ * spline; null otherwise (*status set on a kernel error). */
+AG_CURVE *fin_led_pcrv(AG_SURFACE *srf, AG_CURVE *c3, double tol, const double *uv0,
+                       int *status) {
+  AG_CURVE *pc = ag_ffx_param_pcrv(srf, c3, tol, uv0, status);
+  if (pc && pc->nbs != 1) ag_ob_delete_as(&pc);
+  return pc;
+}
+
+/* The tolerance the parameter curve pc of the piece c3 on srf reports:
+ * tol while its image meets c3 at the same parameter within it, else the
+ * measured gap's tolerance (ag_ffx_gap_tol); a gap that cannot be
+ * measured counts as the piece's size. */
+double fin_pcrv_tol(AG_SURFACE *srf, AG_CURVE *pc, AG_CURVE *c3, double tol) {
+  const double gap = ag_ffx_pcrv_gap(srf, pc, c3);
+  if (gap >= 0.0 && gap <= kFinLedFrac * tol) return tol;
+  double size = 1.0;
+  const AG_MMBOX *b = ag_box(c3);
+  if (b && b->min && b->max) size = ag_v_dist(b->min, b->max, 3);
+  return fmax(tol, gap >= 0.0 ? ag_ffx_gap_tol(gap, c3) : size);
+}
+
 /* Shifts a curve's domain to start at t0, keeping its length. */
 void fin_start_at(AG_CURVE *c, double t0) {
   double d[2];
@@ -459,12 +487,14 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
   AG_CURVE *own = fin_sub(te->pedge, sg * tn, sg * tm);
   double od[2];
   if (own && ag_crv_domain(own, od) == 0) ag_crv_join_pieces(od[0], own);
-  /* The other face's by projecting the piece onto it. */
+  /* The other face's by projecting the piece onto it (exact on a plane);
+   * where the projection's image leaves the piece at the same parameter
+   * (a fitted projection follows the piece's points, not its parameter),
+   * in the piece's own parameter. */
   AG_FACE *fOther = side == 0 ? pair->fB : pair->fA;
+  const double tl = tol > 0 ? tol : kFinDistTol;
   int st = 0;
-  AG_BOUNDARY *bnd = own ? ag_bnd_from_crv_on_face(piece, fOther, tol > 0 ? tol : kFinDistTol,
-                                                   tol > 0 ? tol : kFinDistTol, &st)
-                         : nullptr;
+  AG_BOUNDARY *bnd = own ? ag_bnd_from_crv_on_face(piece, fOther, tl, tl, &st) : nullptr;
   AG_CURVE *oth = fin_join_loop(bnd);
   if (bnd) ag_db_bnd(&bnd);
   double xd[2];
@@ -477,14 +507,26 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
   }
   fin_start_at(own, pd[0]);
   fin_start_at(oth, pd[0]);
+  if (fin_pcrv_tol(fOther->srf, oth, piece, tl) > tl) {
+    st = 0;
+    AG_CURVE *led = fin_led_pcrv(fOther->srf, piece, tl, side == 0 ? n->uvB : n->uvA, &st);
+    if (led) {
+      ag_ob_delete_as(&oth);
+      oth = led;
+    }
+  }
   AG_CURVE *pcA = side == 0 ? own : oth, *pcB = side == 0 ? oth : own;
   ag_ob_start_pt(pcA, n->uvA);
   ag_ob_end_pt(pcA, m->uvA);
   ag_ob_start_pt(pcB, n->uvB);
   ag_ob_end_pt(pcB, m->uvB);
-  const double tl = tol > 0 ? tol : kFinDistTol;
+  /* Each parameter curve reports what its image meets against the piece
+   * at the same parameter (a projection follows the piece's points, not
+   * its parameter). */
+  const double pe[2] = {fin_pcrv_tol(pair->fA->srf, pcA, piece, tl),
+                        fin_pcrv_tol(pair->fB->srf, pcB, piece, tl)};
   AG_TEDGE *ta = ag_bld_te(nullptr, nullptr, nullptr, piece, tl, 0, AG_XFF_OVERLAP_GCON, 1, pcA,
-                           tl, nullptr);
+                           pe[0], nullptr);
   if (!ta) {
     ag_ob_delete_as(&piece);
     ag_ob_delete_as(&own);
@@ -493,7 +535,7 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
     return;
   }
   AG_TEDGE *tb = ag_bld_te(nullptr, nullptr, nullptr, nullptr, tl, 0, AG_XFF_OVERLAP_GCON, 1,
-                           pcB, tl, ta);
+                           pcB, pe[1], ta);
   AG_TEDL *ea = tb ? ag_bld_tedl(nullptr, nullptr, n->id0, m->id0, ta, n->tan, m->tan,
                                  AG_XFF_OVERLAP_LHS, AG_XFF_OVERLAP_RHS)
                    : nullptr;

@@ -122,6 +122,73 @@ AG_SHELL *BoolScaled(AG_SHELL *sh, double s) {
   return static_cast<AG_SHELL *>(c);
 }
 
+namespace {
+
+/* The parameters of a curve's knots, in order (its pieces' domains
+ * joined). */
+std::vector<double> BoolCurveKnots(AG_CURVE *c) {
+  std::vector<double> out;
+  AG_SPLINE *bs = c->bs0;
+  if (bs) do {
+      for (AG_CNODE *nd = bs->node0; nd; nd = nd == bs->noden ? nullptr : nd->next)
+        if (out.empty() || *nd->t > out.back()) out.push_back(*nd->t);
+      bs = bs->next;
+    } while (bs && bs != c->bs0);
+  return out;
+}
+
+}  // namespace
+
+double BoolClosureFlux(AG_SHELL *sh, const double *Q) {
+  // Samples of each span of a tedge's parameter curve.
+  const int kSpanSamples = 16;
+  double flux = 0.0;
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next)
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+      for (AG_TEDGE *t = b->te0; t; t = t->next == b->te0 ? nullptr : t->next) {
+        AG_TEDGE *w = t->twin;
+        // Each pair once: from the tedge that owns the 3D curve.
+        if (!w || !t->edge || !t->pedge || !w->pedge || !w->owner || !w->owner->owner) continue;
+        AG_FACE *g = w->owner->owner;
+        const std::vector<double> knots = BoolCurveKnots(t->pedge);
+        double a0[3] = {0, 0, 0}, D0[3] = {0, 0, 0}, sum = 0.0;
+        bool ok = knots.size() >= 2, first = true;
+        for (size_t i = 0; i + 1 < knots.size() && ok; i++)
+          for (int k = first ? 0 : 1; k <= kSpanSamples && ok; k++) {
+            first = false;
+            const double s = knots[i] + (knots[i + 1] - knots[i]) * k / kSpanSamples;
+            // The twin's parameter at the same 3D point.
+            const double e = t->revedge == 1 ? -s : s, sw = w->revedge == 1 ? -e : e;
+            double uv[3], uw[3], a[3], bp[3], D[3];
+            ok = ag_eval_crv_pt(s, t->pedge, uv) >= 0 && ag_eval_crv_pt(sw, w->pedge, uw) >= 0 &&
+                 ag_eval_srf_pt(uv[0], uv[1], f->srf, a) >= 0 &&
+                 ag_eval_srf_pt(uw[0], uw[1], g->srf, bp) >= 0;
+            if (!ok) break;
+            ag_v_sub(bp, a, D, 3);
+            if (i || k) {
+              // The ruled strip Y = a + r (b - a), r in [0, 1], over this
+              // step: the integral of (Y - Q) . (Y_r x Y_s), at the step's
+              // middle.
+              double am[3], Dm[3], da[3], dD[3], c1[3], c2[3];
+              for (int j = 0; j < 3; j++) {
+                am[j] = 0.5 * (a[j] + a0[j]) - Q[j];
+                Dm[j] = 0.5 * (D[j] + D0[j]);
+                da[j] = a[j] - a0[j];
+                dD[j] = D[j] - D0[j];
+              }
+              ag_v_cross(Dm, da, c1);
+              ag_v_cross(Dm, dD, c2);
+              sum += ag_v_dot(am, c1, 3) + 0.5 * ag_v_dot(am, c2, 3);
+            }
+            ag_v_copy(a, a0, 3);
+            ag_v_copy(D, D0, 3);
+          }
+        // The strip faces the way its tedge's face does.
+        if (ok) flux += (f->flipnorm ? -1.0 : 1.0) * sum / 3.0;
+      }
+  return flux;
+}
+
 BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy, double area_rel) {
   BoolMeasure m;
   if (!sh) return m;
@@ -131,6 +198,13 @@ BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy, double area_rel) {
   double c[3], ce = 0;
   if (part && ag_volume_centroid(part, accuracy, c, &m.volume, &ce, &m.volume_err) == 2)
     m.volume = -1;
+  else if (part && part->oshell->box) {
+    // About the centre of the shell's box, as the measure: the volume of
+    // the solid the faces bound, closed across the gaps between twins.
+    double Q[3];
+    for (int k = 0; k < 3; k++) Q[k] = 0.5 * (part->oshell->box->min[k] + part->oshell->box->max[k]);
+    m.volume += BoolClosureFlux(part->oshell, Q);
+  }
   if (area_rel < 0) {
     // The volume alone.
     if (part) ag_ob_delete_as(&part);

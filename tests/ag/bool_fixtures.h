@@ -67,7 +67,12 @@ AG_FACE *BoolBoredSlabTop(double rise);
 AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
 
 /* Measures of a result: volume by the divergence theorem on the exact
- * faces (ag_volume_centroid to the centroid accuracy given) and area
+ * faces (ag_volume_centroid to the centroid accuracy given), closed across
+ * the gaps its tolerances leave between twin faces (BoolClosureFlux about
+ * the measure's centre: without it a shell closed only to within 1e-3
+ * gives a volume that moves by the gaps' area vector over three times the
+ * distance from the centre, so that a result right within its tolerances
+ * reads right or wrong by where its box centre falls), and area
  * (ag_sh_area to the relative tolerance given), each with its error
  * bound; -1 where a measure failed.  The defaults are tight and slow
  * (seconds under the sanitizers on curved faces).  A negative area_rel
@@ -76,6 +81,11 @@ struct BoolMeasure {
   double volume = -1, volume_err = 0, area = -1, area_err = 0;
 };
 BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy = 1e-6, double area_rel = 1e-8);
+/* The volume about Q of the thin strips that close a shell whose twin
+ * tedges' images on their two faces lie apart (within the tolerances):
+ * for each twin pair, the ruled strip between the two images at the same
+ * parameter of the 3D curve. */
+double BoolClosureFlux(AG_SHELL *sh, const double *Q);
 
 /* The checks every result must pass: ag_check 0, no naked tedge, every
  * tedge with one twin whose twin it is, in the same shell, running the

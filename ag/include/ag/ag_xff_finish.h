@@ -65,10 +65,15 @@ AG_FFSEG *ag_ffseg_nearest(const AG_FFSEG *n, const AG_FFXD_NODE *pair, int side
 /* The entry pair of the overlap piece from n to m along the tedge they
  * share (face B's when both are shared and its edge tolerance is the
  * smaller): face A's new tedge holds the piece, face B's is its twin; lhs
- * 3, rhs 0, gcon 2, tolerances tol.  n's and m's parameter points are set
- * to the ends of the parameter curves.  *outA, *outB null when no piece
- * can be built (no shared tedge, no edge, a failed or mismatching
- * projection onto the other face).  *status carries kernel errors. */
+ * 3, rhs 0, gcon 2, tolerances tol.  The other face's parameter curve is
+ * the piece's projection onto it (exact on a plane), replaced by one in
+ * the piece's own parameter where the projection's image misses the piece
+ * at the same parameter; a parameter curve whose image still misses it by
+ * more than the tolerance reports what it meets.  n's
+ * and m's parameter points are set to the ends of the parameter curves.
+ * *outA, *outB null when no piece can be built (no shared tedge, no edge,
+ * a failed or mismatching projection onto the other face).  *status
+ * carries kernel errors. */
 void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, double tol,
                           AG_TEDL **outA, AG_TEDL **outB, int *status);
 /* 1 when an entry pair of the lists already holds the piece from n to m:
