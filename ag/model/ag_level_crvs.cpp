@@ -4,7 +4,6 @@
  * in the plane.  The level functions and the tracer are the intersection
  * engine's (ag_srf_level.cpp, ag_srf_zero.cpp). */
 #include <math.h>
-#include <stdint.h>
 
 #include "af/af.h"
 #include "ag/ag.h"
@@ -15,7 +14,7 @@
 #include "ag/ag_xcf.h"
 #include "ag/ag_xfit.h"
 
-static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, int shell,
+static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *held,
                         AG_TEDL **out);
 
 namespace {
@@ -71,10 +70,10 @@ int lv_surface(AG_SURFACE *srf, AG_ZERO_FN fn, void *data, double tol, AG_LIST *
 }
 
 /* The face's trimmed level curves moved into the list: the face
- * routine's result.  shell set for a face of a shell being walked. */
-int lv_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, int shell, AG_LIST *list) {
+ * routine's result. */
+int lv_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list) {
   AG_TEDL *ring = nullptr;
-  const int r = lv_face_crvs(face, fn, data, tol, shell, &ring);
+  const int r = lv_face_crvs(face, fn, data, tol, list, &ring);
   for (AG_TEDL *t = ring; t;) {
     AG_CURVE *crv = t->te ? t->te->edge : nullptr;
     if (crv) {
@@ -88,8 +87,7 @@ int lv_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, int shell, AG_
   return r;
 }
 
-/* shell set inside a shell. */
-int lv_walk(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, int shell, AG_LIST *list,
+int lv_walk(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list,
             LvPath *path) {
   if (!ob) return -1;
   if (lv_container(ob->rec)) {
@@ -97,8 +95,7 @@ int lv_walk(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, int shell, AG_LIST
     int counted = 0;
     const int n = ag_ob_count(ob);
     for (int i = 0; i < n; i++) {
-      const int r = lv_walk(ag_ob_get(ob, i), fn, data, tol, shell || ob->rec == AG_ID_SHELL,
-                            list, path);
+      const int r = lv_walk(ag_ob_get(ob, i), fn, data, tol, list, path);
       if (r == AG_LEVEL_CANCELLED || r == kLvRefused) {
         path->n--;
         return r;
@@ -110,7 +107,7 @@ int lv_walk(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, int shell, AG_LIST
   }
   if (ob->rec == AG_ID_SURFACE) return lv_surface(static_cast<AG_SURFACE *>(ob), fn, data, tol, list);
   if (ob->rec == AG_ID_FACE)
-    return lv_face(static_cast<AG_FACE *>(ob), fn, data, tol, shell, list);
+    return lv_face(static_cast<AG_FACE *>(ob), fn, data, tol, list);
   return -1;
 }
 
@@ -226,13 +223,13 @@ AG_TEDL *lv_whole(AG_CURVE *crv, AG_CURVE *pcrv, double tol) {
  * being on the boundary and drops it there, but a silhouette or a
  * reflection line running along an edge belongs to the result as much as
  * anywhere else.  The stretches the clipping left out are tested against
- * the loops; those along an edge are kept.  An edge shared with another
- * face of the shell being walked gives the stretch to one face only: to
- * this one when the two faces meet at a crease there (the other face's
- * level function need not vanish along the edge, so the other face gives
- * nothing), else, both faces tracing it alike, to the face whose trimmed
- * edge holds the 3D curve, the rule the in-plane edges follow.  A face
- * walked alone keeps every stretch along its loops.
+ * the loops; those along an edge are kept.  Along an edge shared with
+ * another face the other face traces the curve too where its level
+ * function vanishes there (a smooth join, or a crease where both do), and
+ * the stretch is kept once: by whichever face comes first into the result,
+ * so that a face given later finds it there, whether the faces are walked
+ * through their shell or given one by one into one list.  A face given
+ * alone keeps every stretch along its loops, shared edges too.
  * ------------------------------------------------------------------------ */
 
 /* Left-out stretches shorter than this share of the curve's domain are
@@ -242,32 +239,60 @@ const double kLvParamGap = 1e-9;
 const int kLvEdgeSamples = 32;
 /* Halvings placing the point where a stretch leaves an edge. */
 const int kLvEdgeHalvings = 40;
+/* Between two samples that lie off the loops, a stretch along an edge is
+ * looked for by halving unless the samples' distances to the loops rule
+ * it out: no point of the arc between them comes nearer than (d0 + d1 -
+ * arc) / 2, and the arc is taken as this many times the chord, which
+ * holds for any arc turning less than about 170 degrees (a judgement: the
+ * arcs between samples are short pieces of a traced curve). */
+const double kLvArcSlack = 1.5;
+/* Levels of halving below one sample step, and the probes one left-out
+ * part may spend on them (a curve running just outside the tolerance
+ * along an edge would otherwise be halved down to the tolerance). */
+const int kLvHiddenDepth = 10;
+const int kLvHiddenProbes = 512;
+/* A stretch found around a single sample, or between samples, is kept
+ * when it is at least this many tolerances long: a curve that merely
+ * crosses the loop at a shallow angle, as every clipped piece's end does,
+ * stays within the tolerance for tol / sin(angle) only. */
+const double kLvStretchMin = 32.0;
+/* Points inside a stretch along a shared edge tested against the curves
+ * already in the result. */
+const int kLvHeldSamples = 5;
+/* Edges one stretch is followed across, from vertex to vertex, where the
+ * curve runs on along the next edge of the loop (edges on one line). */
+const int kLvBeyondEdges = 8;
+/* Stretches of one curve remembered, so that one found twice (by a run
+ * of samples and from a lone sample or past a vertex) is kept once. */
+const int kLvTakenRoom = 64;
 
-/* 1 when X lies within tol of the 3D curve of te (its own or its
- * twin's), a box test first. */
-bool lv_near_edge(AG_TEDGE *te, const double *X, double tol) {
-  AG_CURVE *edge = ag_te_edge(te);
-  if (!edge) return false;
+/* The distance from X to the curve edge, or cap when that is not nearer
+ * (its box first). */
+double lv_crv_dist(AG_CURVE *edge, const double *X, double cap) {
+  if (!edge) return cap;
   const AG_MMBOX *box = ag_box(edge);
-  if (box && box->min && box->max)
-    for (int i = 0; i < 3; i++)
-      if (X[i] < box->min[i] - tol || X[i] > box->max[i] + tol) return false;
+  if (box && box->min && box->max) {
+    double s = 0;
+    for (int i = 0; i < 3; i++) {
+      const double g = fmax(fmax(box->min[i] - X[i], X[i] - box->max[i]), 0.0);
+      s += g * g;
+    }
+    if (s >= cap * cap) return cap;
+  }
   double t = 0, Y[3];
-  return ag_pt_crv_param(edge, X, 0, &t) == 0 && ag_eval_crv_pt(t, edge, Y) >= 0 &&
-         ag_v_dist(X, Y, 3) <= tol;
+  if (ag_pt_crv_param(edge, X, 0, &t) != 0 || ag_eval_crv_pt(t, edge, Y) < 0) return cap;
+  return fmin(cap, ag_v_dist(X, Y, 3));
 }
 
-/* The trimmed edge of the face within tol of X, hint first; null for none. */
-AG_TEDGE *lv_edge_at(AG_FACE *face, const double *X, double tol, AG_TEDGE *hint) {
-  if (hint && lv_near_edge(hint, X, tol)) return hint;
-  for (AG_BOUNDARY *b = face->ob; b;) {
-    for (AG_TEDGE *te = b->te0; te;) {
-      if (te != hint && lv_near_edge(te, X, tol)) return te;
-      te = te->next == b->te0 ? nullptr : te->next;
-    }
-    b = b->next == face->ob ? nullptr : b->next;
-  }
-  return nullptr;
+/* The distance from X to the 3D curve of te (its own or its twin's), or
+ * cap when that is not nearer. */
+double lv_edge_dist(AG_TEDGE *te, const double *X, double cap) {
+  return lv_crv_dist(ag_te_edge(te), X, cap);
+}
+
+/* 1 when X lies within tol of the 3D curve of te. */
+bool lv_near_edge(AG_TEDGE *te, const double *X, double tol) {
+  return lv_edge_dist(te, X, 2 * tol) <= tol;
 }
 
 /* The level curve's pair with its 3D parameter for a p-curve parameter
@@ -288,8 +313,9 @@ bool lv_pt(const LvPair &c, double t, double *X) {
 }
 
 /* The parameter between a (near te) and b (not) where the curve leaves
- * te's curve. */
-double lv_leave(const LvPair &c, AG_TEDGE *te, double a, double b, double tol) {
+ * te's curve; *off, when given, the nearest parameter found off it. */
+double lv_leave(const LvPair &c, AG_TEDGE *te, double a, double b, double tol,
+                double *off = nullptr) {
   for (int k = 0; k < kLvEdgeHalvings; k++) {
     const double m = 0.5 * (a + b);
     double X[3];
@@ -298,19 +324,8 @@ double lv_leave(const LvPair &c, AG_TEDGE *te, double a, double b, double tol) {
     else
       b = m;
   }
+  if (off) *off = b;
   return a;
-}
-
-/* The unit normal of face at the surface point nearest X (uv a start
- * value when given), turned with the face. */
-bool lv_face_nrm(AG_FACE *face, const double *X, const double *uv0, double *N) {
-  double uv[2] = {0, 0};
-  if (uv0) ag_v_copy(uv0, uv, 2);
-  if (ag_pt_srf_param(face->srf, X, uv0 ? 1 : 0, uv) < 0 ||
-      ag_eval2_nrm(uv[0], uv[1], face->srf, 1, N) < 0)
-    return false;
-  if (face->flipnorm) ag_v_neg(N, N, 3);
-  return true;
 }
 
 /* The ends of the stretches kept along the face's seams: the tracer
@@ -340,27 +355,63 @@ bool lv_seam_seen(LvSeamSeen *seen, const double *A, const double *B, double tol
   return false;
 }
 
+/* A stretch of the current curve found along te, over [s, e]. */
+struct LvTaken {
+  AG_TEDGE *te;
+  double s, e;
+};
+
+/* One face's run: the result so far (a list, or the ring of trimmed
+ * edges), the seam stretches kept so far, the probes left for the current
+ * left-out part, and the stretches found on the current curve. */
+struct LvRun {
+  AG_FACE *face;
+  AG_LIST *held;
+  AG_TEDL *held_ring;
+  double tol;
+  LvSeamSeen seen;
+  int probes;
+  LvTaken taken[kLvTakenRoom];
+  int ntaken;
+};
+
+/* 1 when the result so far holds the stretch of c over [a, b]: each of
+ * its inner test points within twice the tolerance of one of the result's
+ * curves (the two faces' tracings each lie within the tolerance of the
+ * edge). */
+bool lv_held(LvRun *run, const LvPair &c, double a, double b) {
+  if (!run->held && !run->held_ring) return false;
+  const double cap = 2 * run->tol;
+  for (int k = 1; k <= kLvHeldSamples; k++) {
+    double X[3];
+    if (!lv_pt(c, a + (b - a) * k / (kLvHeldSamples + 1), X)) return false;
+    bool near = false;
+    if (run->held)
+      for (AG_LINK *l = run->held->link0; l && !near;) {
+        if (l->ob && l->ob->rec == AG_ID_CURVE)
+          near = lv_crv_dist(static_cast<AG_CURVE *>(l->ob), X, cap) < cap;
+        l = l->next == run->held->link0 ? nullptr : l->next;
+      }
+    for (AG_TEDL *t = run->held_ring; t && !near;) {
+      if (t->te) near = lv_crv_dist(t->te->edge, X, cap) < cap;
+      t = t->next == run->held_ring ? nullptr : t->next;
+    }
+    if (!near) return false;
+  }
+  return true;
+}
+
 /* Whether the stretch of c over [a, b] along te is this face's to keep
- * (see the section's head); shell set when the face is walked as part of
- * a shell. */
-bool lv_keep_along(AG_FACE *face, AG_TEDGE *te, const LvPair &c, double a, double b, int shell,
-                   LvSeamSeen *seen) {
+ * (see the section's head). */
+bool lv_keep_along(LvRun *run, AG_TEDGE *te, const LvPair &c, double a, double b) {
   AG_TEDGE *tw = te->twin;
   AG_FACE *other = tw && tw->owner ? tw->owner->owner : nullptr;
-  if (tw && tw != te && other == face) {
+  if (tw && tw != te && other == run->face) {
     double A[3], B[3];
-    return lv_pt(c, a, A) && lv_pt(c, b, B) && !lv_seam_seen(seen, A, B, c.tol);
+    return lv_pt(c, a, A) && lv_pt(c, b, B) && !lv_seam_seen(&run->seen, A, B, c.tol);
   }
-  if (!shell || !tw || tw == te || !other || !other->srf) return true;
-  // A crease across the edge at the stretch's middle: only this face's
-  // level function vanishes along it.
-  const double m = 0.5 * (a + b);
-  double X[3], uv[2], N[3], M[3];
-  if (lv_pt(c, m, X) && ag_eval_crv_pt(m, c.pcrv, uv) >= 0 && lv_face_nrm(face, X, uv, N) &&
-      lv_face_nrm(other, X, nullptr, M) && fabs(ag_v_dot(N, M, 3)) < ag_cos_ang_tol)
-    return true;
-  if (!te->edge != !tw->edge) return te->edge != nullptr;
-  return reinterpret_cast<uintptr_t>(te) < reinterpret_cast<uintptr_t>(tw);
+  if (!tw || tw == te || !other) return true;
+  return !lv_held(run, c, a, b);
 }
 
 /* The kept stretch of c over [a, b] appended to *ring. */
@@ -371,32 +422,214 @@ void lv_add_stretch(const LvPair &c, double a, double b, double tol, AG_TEDL **r
   ag_ring_splice(ring, &n);
 }
 
-/* The stretches of the left-out part [a, b] of c that run along an edge
- * of the face, appended to *ring: runs of samples near one edge, at least
- * two samples long, ends inside the part placed where the curve leaves
- * the edge. */
-void lv_gap_stretches(AG_FACE *face, const LvPair &c, double a, double b, double tol, int shell,
-                      LvSeamSeen *seen, AG_TEDL **ring) {
-  AG_TEDGE *at[kLvEdgeSamples + 1];
-  double t[kLvEdgeSamples + 1];
-  AG_TEDGE *hint = nullptr;
-  bool any = false;
-  for (int k = 0; k <= kLvEdgeSamples; k++) {
-    t[k] = k == kLvEdgeSamples ? b : a + (b - a) * k / kLvEdgeSamples;
-    double X[3];
-    at[k] = lv_pt(c, t[k], X) ? lv_edge_at(face, X, tol, hint) : nullptr;
-    if (at[k]) hint = at[k];
-    any = any || (k > 0 && at[k] && at[k] == at[k - 1]);
+/* The part of [s, e] along te not found before on this curve, appended
+ * to *ring when it is the face's to keep; the rest of it from k on. */
+void lv_take_new(LvRun *run, const LvPair &c, AG_TEDGE *te, double s, double e, int k,
+                 AG_TEDL **ring) {
+  const double ptol = (c.d[1] - c.d[0]) * kLvParamGap;
+  for (; k < run->ntaken; k++) {
+    const LvTaken &w = run->taken[k];
+    if (w.te != te || w.e <= s || w.s >= e) continue;
+    if (w.s - s > ptol) lv_take_new(run, c, te, s, w.s, k + 1, ring);
+    s = w.e;
+    if (!(e - s > ptol)) return;
   }
-  if (!any) return;
-  for (int i = 0; i < kLvEdgeSamples;) {
+  if (run->ntaken < kLvTakenRoom) run->taken[run->ntaken++] = {te, s, e};
+  if (lv_keep_along(run, te, c, s, e)) lv_add_stretch(c, s, e, run->tol, ring);
+}
+
+/* The stretch of c over [s, e] along te, appended to *ring when it is the
+ * face's to keep and was not found before: over two samples or more
+ * (long) always, else when it is kLvStretchMin tolerances long.  false
+ * when it is too short to be a stretch at all. */
+bool lv_take(LvRun *run, const LvPair &c, AG_TEDGE *te, double s, double e, bool long_,
+             AG_TEDL **ring) {
+  if (!(e > s)) return false;
+  if (!long_) {
+    double len = 0, X0[3], X[3];
+    const int n = 4;
+    if (!lv_pt(c, s, X0)) return false;
+    for (int k = 1; k <= n; k++) {
+      if (!lv_pt(c, s + (e - s) * k / n, X)) return false;
+      len += ag_v_dist(X0, X, 3);
+      ag_v_copy(X, X0, 3);
+    }
+    if (len < kLvStretchMin * run->tol) return false;
+  }
+  lv_take_new(run, c, te, s, e, 0, ring);
+  return true;
+}
+
+/* A point of the curve and the loops about it: te the trimmed edge
+ * within tol (hint first), null for none; d the distance to the nearest
+ * edge, or cap when none is nearer. */
+struct LvProbe {
+  double t;
+  double X[3];
+  double d;
+  AG_TEDGE *te;
+};
+
+void lv_probe(AG_FACE *face, const LvPair &c, double t, double cap, AG_TEDGE *hint,
+              LvProbe *p) {
+  p->t = t;
+  p->d = cap;
+  p->te = nullptr;
+  if (!lv_pt(c, t, p->X)) return;
+  const double tol = c.tol;
+  if (hint) {
+    const double dh = lv_edge_dist(hint, p->X, cap);
+    if (dh <= tol) {
+      p->d = dh;
+      p->te = hint;
+      return;
+    }
+    p->d = dh;
+  }
+  AG_TEDGE *best = nullptr;
+  for (AG_BOUNDARY *b = face->ob; b;) {
+    for (AG_TEDGE *te = b->te0; te;) {
+      if (te != hint) {
+        const double de = lv_edge_dist(te, p->X, p->d);
+        if (de < p->d) p->d = de, best = te;
+      }
+      te = te->next == b->te0 ? nullptr : te->next;
+    }
+    b = b->next == face->ob ? nullptr : b->next;
+  }
+  if (p->d <= tol) p->te = best;
+}
+
+/* Where a stretch along te ends at x, toward lim (off the nearest
+ * parameter found off te), the curve may run on along the next edge of
+ * the loop, past their vertex: that stretch too, appended to *ring when
+ * kept, and on across further vertices, unless it is along lim_te, the
+ * edge of the sample at lim (the run from that sample holds it). */
+void lv_beyond(LvRun *run, const LvPair &c, AG_TEDGE *te, double x, double off, double lim,
+               AG_TEDGE *lim_te, AG_TEDL **ring) {
+  for (int k = 0; k < kLvBeyondEdges; k++) {
+    if (!((off - x) * (lim - off) > 0)) return;
+    LvProbe q;
+    lv_probe(run->face, c, off, 2 * run->tol, nullptr, &q);
+    if (!q.te || q.te == te || q.te == lim_te) return;
+    double next = lim;
+    const double y = lv_leave(c, q.te, off, lim, run->tol, &next);
+    if (!lv_take(run, c, q.te, fmin(x, y), fmax(x, y), false, ring)) return;
+    te = q.te;
+    x = y;
+    off = next;
+  }
+}
+
+/* Stretches along an edge hidden between the probes p0 and p1, both off
+ * the loops, found by halving (see kLvArcSlack) and appended to *ring. */
+void lv_hidden(LvRun *run, const LvPair &c, const LvProbe &p0, const LvProbe &p1, int depth,
+               AG_TEDL **ring) {
+  const double tol = run->tol, chord = ag_v_dist(p0.X, p1.X, 3);
+  if (p0.d + p1.d - kLvArcSlack * chord > 2 * tol) return;
+  if (depth >= kLvHiddenDepth || chord <= tol || run->probes <= 0) return;
+  run->probes--;
+  const double cap = kLvArcSlack * chord + 2 * tol;
+  LvProbe m;
+  lv_probe(run->face, c, 0.5 * (p0.t + p1.t), cap, nullptr, &m);
+  if (!m.te) {
+    lv_hidden(run, c, p0, m, depth + 1, ring);
+    lv_hidden(run, c, m, p1, depth + 1, ring);
+    return;
+  }
+  double s_off = p0.t, e_off = p1.t;
+  const double s = lv_leave(c, m.te, m.t, p0.t, tol, &s_off);
+  const double e = lv_leave(c, m.te, m.t, p1.t, tol, &e_off);
+  if (lv_take(run, c, m.te, s, e, false, ring)) {
+    lv_beyond(run, c, m.te, s, s_off, p0.t, nullptr, ring);
+    lv_beyond(run, c, m.te, e, e_off, p1.t, nullptr, ring);
+  }
+  LvProbe ps, pe;
+  lv_probe(run->face, c, s_off, cap, nullptr, &ps);
+  lv_probe(run->face, c, e_off, cap, nullptr, &pe);
+  if (!ps.te) lv_hidden(run, c, p0, ps, depth + 1, ring);
+  if (!pe.te) lv_hidden(run, c, pe, p1, depth + 1, ring);
+}
+
+/* A stretch about the lone sample p (near an edge, its neighbours lo
+ * and hi not near that edge) that is long enough to keep holds a point
+ * half the least length away from p on one side, near an edge: the
+ * stretch through the first such point, appended to *ring when kept,
+ * unless that edge is one a neighbour sample lies near (its run, placed
+ * from that sample, holds the stretch).  At a corner p may be near
+ * another edge than the stretch's, and where a clipped piece ends p is
+ * only where the curve crosses the loop. */
+void lv_single(LvRun *run, const LvPair &c, const LvProbe &p, double lo, double hi,
+               const double *X, AG_TEDGE *lo_te, AG_TEDGE *hi_te, AG_TEDL **ring) {
+  if (!X) return;
+  const double tol = run->tol;
+  const double ends[2] = {hi, lo};
+  for (double to : ends) {
+    if (to == p.t) continue;
+    double Y[3];
+    if (!lv_pt(c, to, Y)) continue;
+    const double chord = ag_v_dist(X, Y, 3);
+    if (!(chord > 0)) continue;
+    const double dt = 0.5 * kLvStretchMin * tol / chord * (to - p.t);
+    if (fabs(dt) >= fabs(to - p.t)) continue;
+    LvProbe q;
+    lv_probe(run->face, c, p.t + dt, 2 * tol, p.te, &q);
+    if (!q.te) continue;
+    if (q.te == lo_te || q.te == hi_te) return;
+    double lo_off = lo, hi_off = hi;
+    const double s = lv_leave(c, q.te, q.t, lo, tol, &lo_off);
+    const double e = lv_leave(c, q.te, q.t, hi, tol, &hi_off);
+    if (lv_take(run, c, q.te, fmin(s, e), fmax(s, e), false, ring)) {
+      lv_beyond(run, c, q.te, s, lo_off, lo, lo_te, ring);
+      lv_beyond(run, c, q.te, e, hi_off, hi, hi_te, ring);
+    }
+    return;
+  }
+}
+
+/* The stretches of the left-out part [a, b] of c that run along an edge
+ * of the face, appended to *ring: runs of samples near one edge, ends
+ * inside the part placed where the curve leaves the edge, and stretches
+ * too short to hold two samples, around one sample or between two. */
+void lv_gap_stretches(LvRun *run, const LvPair &c, double a, double b, AG_TEDL **ring) {
+  const int N = kLvEdgeSamples;
+  const double tol = run->tol;
+  double t[N + 1], X[N + 1][3];
+  bool ok[N + 1];
+  for (int k = 0; k <= N; k++) {
+    t[k] = k == N ? b : a + (b - a) * k / N;
+    ok[k] = lv_pt(c, t[k], X[k]);
+  }
+  LvProbe p[N + 1];
+  AG_TEDGE *hint = nullptr;
+  for (int k = 0; k <= N; k++) {
+    // The distance matters up to what rules out a stretch on either side.
+    double chord = 0;
+    if (ok[k] && k > 0 && ok[k - 1]) chord = ag_v_dist(X[k], X[k - 1], 3);
+    if (ok[k] && k < N && ok[k + 1]) chord = fmax(chord, ag_v_dist(X[k], X[k + 1], 3));
+    lv_probe(run->face, c, t[k], kLvArcSlack * chord + 2 * tol, hint, &p[k]);
+    if (p[k].te) hint = p[k].te;
+  }
+  run->probes = kLvHiddenProbes;
+  for (int i = 0; i <= N;) {
+    if (!p[i].te) {
+      if (i < N && !p[i + 1].te) lv_hidden(run, c, p[i], p[i + 1], 0, ring);
+      i++;
+      continue;
+    }
     int j = i;
-    while (j < kLvEdgeSamples && at[i] && at[j + 1] == at[i]) j++;
+    while (j < N && p[j + 1].te == p[i].te) j++;
+    const double lo = i == 0 ? a : t[i - 1], hi = j == N ? b : t[j + 1];
     if (j > i) {
-      const double s = i == 0 ? a : lv_leave(c, at[i], t[i], t[i - 1], tol);
-      const double e = j == kLvEdgeSamples ? b : lv_leave(c, at[i], t[j], t[j + 1], tol);
-      if (e > s && lv_keep_along(face, at[i], c, s, e, shell, seen))
-        lv_add_stretch(c, s, e, tol, ring);
+      double s_off = lo, e_off = hi;
+      const double s = i == 0 ? a : lv_leave(c, p[i].te, t[i], lo, tol, &s_off);
+      const double e = j == N ? b : lv_leave(c, p[i].te, t[j], hi, tol, &e_off);
+      lv_take(run, c, p[i].te, s, e, true, ring);
+      if (i > 0) lv_beyond(run, c, p[i].te, s, s_off, lo, p[i - 1].te, ring);
+      if (j < N) lv_beyond(run, c, p[i].te, e, e_off, hi, p[j + 1].te, ring);
+    } else {
+      lv_single(run, c, p[i], lo, hi, ok[i] ? X[i] : nullptr, i > 0 ? p[i - 1].te : nullptr,
+                i < N ? p[i + 1].te : nullptr, ring);
     }
     i = j + 1;
   }
@@ -404,9 +637,10 @@ void lv_gap_stretches(AG_FACE *face, const LvPair &c, double a, double b, double
 
 /* The stretches of the pair that the clipped pieces in part leave out and
  * that run along the face's loops, appended to *ring. */
-void lv_boundary_stretches(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, AG_TEDL *part,
-                           double tol, int shell, LvSeamSeen *seen, AG_TEDL **ring) {
-  LvPair c = {crv, pcrv, {0, 0}, {0, 0}, tol};
+void lv_boundary_stretches(LvRun *run, AG_CURVE *crv, AG_CURVE *pcrv, AG_TEDL *part,
+                           AG_TEDL **ring) {
+  LvPair c = {crv, pcrv, {0, 0}, {0, 0}, run->tol};
+  run->ntaken = 0;
   if (ag_crv_domain(pcrv, c.d) < 0 || ag_crv_domain(crv, c.d3) < 0 || !(c.d[1] > c.d[0])) return;
   // The kept pieces' ranges on the p-curve, in order.
   const int max_kept = 64;
@@ -430,16 +664,17 @@ void lv_boundary_stretches(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, AG_TEDL
   double from = c.d[0];
   for (int k = 0; k <= n; k++) {
     const double to = k < n ? lo[k] : c.d[1];
-    if (to - from > ptol) lv_gap_stretches(face, c, from, to, tol, shell, seen, ring);
+    if (to - from > ptol) lv_gap_stretches(run, c, from, to, ring);
     if (k < n && hi[k] > from) from = hi[k];
   }
 }
 
 }  // namespace
 
-/* ag_level_crvs_face; shell set when the face is walked as part of a
- * shell (see lv_keep_along). */
-static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, int shell, AG_TEDL **out) {
+/* ag_level_crvs_face, with held the list the result goes into (its
+ * curves, and those already in *out, hold the stretches found before). */
+static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *held,
+                        AG_TEDL **out) {
   if (!out) return -1;
   if (!face || !face->srf || !fn) return -1;
   if (AF_CheckCancel()) return AG_LEVEL_CANCELLED;
@@ -452,8 +687,14 @@ static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, in
     return AG_LEVEL_CANCELLED;
   }
   AG_TEDL *ring = nullptr;
-  LvSeamSeen seen;
-  seen.n = 0;
+  LvRun run;
+  run.face = face;
+  run.held = held;
+  run.held_ring = *out;
+  run.tol = tol;
+  run.seen.n = 0;
+  run.probes = 0;
+  run.ntaken = 0;
   for (AG_XSS_CSEG *c = h->cseg0; c;) {
     if (c->crv && c->pcrvA) {
       AG_TEDL *along = nullptr;
@@ -474,11 +715,10 @@ static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, in
         double A[3], B[3];
         ag_crv_end_pt(c->crv, 0, A);
         ag_crv_end_pt(c->crv, 1, B);
-        if (!lv_seam_seen(&seen, A, B, tol)) part = lv_whole(c->crv, c->pcrvA, tol);
+        if (!lv_seam_seen(&run.seen, A, B, tol)) part = lv_whole(c->crv, c->pcrvA, tol);
       } else {
         part = ag_x_crv_face(face, c->pcrvA, c->crv, tol, 1, &st);
-        if (level)
-          lv_boundary_stretches(face, c->crv, c->pcrvA, part, tol, shell, &seen, &along);
+        if (level) lv_boundary_stretches(&run, c->crv, c->pcrvA, part, &along);
       }
       ag_ring_splice(&ring, &part);
       ag_ring_splice(&ring, &along);
@@ -496,14 +736,14 @@ static int lv_face_crvs(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, in
 }
 
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out) {
-  return lv_face_crvs(face, fn, data, tol, 0, out);
+  return lv_face_crvs(face, fn, data, tol, nullptr, out);
 }
 
 int ag_ob_level_crvs_rec(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list) {
   if (!list) return -1;
   LvPath path;
   path.n = 0;
-  const int r = lv_walk(ob, fn, data, tol, 0, list, &path);
+  const int r = lv_walk(ob, fn, data, tol, list, &path);
   return r == kLvRefused ? -1 : r;
 }
 

@@ -237,7 +237,9 @@ int ag_crv_split_at_knots(AG_CURVE *crv, int every) {
       again = false;
       for (AG_CNODE *k = x->node0->next; k && k != x->noden; k = k->next) {
         if (k->t == k->prev->t) continue;
-        if (!every && (ag_kn_count(k) < x->m || ag_crv_g1_at(x, *k->t))) continue;
+        // Below full multiplicity the piece is C1 at the knot, but it
+        // still turns a corner there where its speed vanishes.
+        if (!every && ag_crv_g1_at(x, *k->t)) continue;
         AG_OB *before = ag_pob1_split(x, *k->t);
         if (!before || before == x) continue;
         if (x == crv->bs0) crv->bs0 = static_cast<AG_SPLINE *>(before);

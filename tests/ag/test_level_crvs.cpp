@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <array>
+
 #include "ag/ag.h"
 #include "ag/ag_level_crvs.h"
 #include "ag/ag_srf_make.h"
@@ -313,11 +316,12 @@ void LvPairTwins(AG_SHELL *sh) {
   ag_box_update(sh);
 }
 
-/* The face on the sector of the cylinder about +z of radius r and height
- * h from angle a0 to a1 (degrees), normal outwards. */
-AG_FACE *LvCylSector(double r, double h, double a0, double a1) {
-  AG_SPLINE *line = MakeLine(3, {r, 0, 0}, {r, 0, h}, 0, 1);
-  const double A[3] = {0, 0, 0}, D[3] = {0, 0, 1};
+/* The face on the sector of the cylinder of radius r and height h about
+ * the line x = cx, y = 0 along +z, from angle a0 to a1 (degrees), normal
+ * outwards. */
+AG_FACE *LvCylSector(double r, double h, double a0, double a1, double cx = 0) {
+  AG_SPLINE *line = MakeLine(3, {cx + r, 0, 0}, {cx + r, 0, h}, 0, 1);
+  const double A[3] = {cx, 0, 0}, D[3] = {0, 0, 1};
   AG_SURFACE *srf = nullptr;
   EXPECT_EQ(ag_srf_rev_crv(line, A, D, a0, a1, 0, &srf), 0);
   ag_db_bs(&line);
@@ -344,15 +348,52 @@ AG_CURVE *LvIsoPiece(AG_SURFACE *srf, double t, int direction, double a, double 
   return crv;
 }
 
+/* The level curves walk(ob, list) of the whole object, or (by_face) of
+ * each face of the shell ob walked alone into the one list, as a command
+ * does with faces picked one by one.  The walks' results or'd. */
+template <typename Walk>
+int LvWalk(AG_OB *ob, bool by_face, Walk walk) {
+  if (!by_face || ob->rec != AG_ID_SHELL) return walk(ob);
+  int r = 0;
+  const int n = ag_ob_count(ob);
+  for (int i = 0; i < n; i++) r |= walk(ag_ob_get(ob, i));
+  return r;
+}
+
+/* A face on srf bounded by the loop through the (u, v) points in order
+ * (counter-clockwise), each step along an iso line: its 3D edge the iso
+ * piece, its p-curve the step. */
+AG_FACE *LvIsoLoopFace(AG_SURFACE *srf, const std::vector<std::array<double, 2>> &loop) {
+  AG_TEDGE *t0 = nullptr;
+  for (size_t k = 0; k < loop.size(); k++) {
+    const std::array<double, 2> &P = loop[k], &Q = loop[(k + 1) % loop.size()];
+    const bool along_v = P[0] == Q[0];  // u fixed
+    const double a = along_v ? P[1] : P[0], b = along_v ? Q[1] : Q[0];
+    AG_CURVE *c3 = LvIsoPiece(srf, along_v ? P[0] : P[1], along_v ? 1 : 2, fmin(a, b), fmax(a, b));
+    if (!c3) return nullptr;
+    if (b < a) ag_crv_flip(c3);
+    double d[2];
+    ag_domain(c3, d);
+    AG_CURVE *pc = LineCurve({P[0], P[1]}, {Q[0], Q[1]}, d[0], d[1]);
+    AG_TEDGE *te = ag_bld_te(t0, nullptr, nullptr, c3, 0, 0, -1, 1, pc, 0, nullptr);
+    if (!t0) t0 = te;
+  }
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, t0);
+  return ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd);
+}
+
 }  // namespace
 
 /* Level curves running along an edge of a face come out once: a
  * silhouette lying on the shared edges of a tube of four quarter-cylinder
  * faces (twin edges where the faces meet), on the crease edges of a
  * D-shaped shell (a half cylinder closed by a plane), whichever face holds
- * the edges' curves, and on the outer edge of a face walked alone.  Each
- * result lies on the silhouette's lines, and its length is the lines'
- * exact length, every line once. */
+ * the edges' curves, and on the outer edge of a face walked alone.  The
+ * shells are walked whole and face by face into one list, and each face
+ * is also taken alone, as a command does with one face of a shell picked:
+ * then it has every line on its own edges.  Each result lies on the
+ * silhouette's lines, and its length is the lines' exact length, every
+ * line once for the list. */
 TEST(LevelCrvs, SilhouettesAlongEdgesOfAShellComeOutOnce) {
   const double r = 2, h = 3, tol = 1e-4, s2 = sqrt(0.5);
   struct Row {
@@ -361,44 +402,184 @@ TEST(LevelCrvs, SilhouettesAlongEdgesOfAShellComeOutOnce) {
     double e[3];
     double line[3];  // a point of one silhouette line (its direction is z)
     double total, on_line;
+    double alone, alone_on_line;  // summed over the faces each taken alone
   } rows[] = {
-      {"tube along x: on two shared edges", 0, {1, 0, 0}, {0, r, 0}, 2 * h, h},
-      {"tube along y: on the seam's edge and another", 0, {0, 1, 0}, {r, 0, 0}, 2 * h, h},
-      {"tube oblique: inside two faces", 0, {s2, s2, 0}, {-r * s2, r * s2, 0}, 2 * h, h},
-      {"D along x, plane holds the edges", 1, {1, 0, 0}, {0, -r, 0}, 2 * h, h},
-      {"D along x, cylinder holds the edges", 2, {1, 0, 0}, {0, r, 0}, 2 * h, h},
-      {"D along y, inside the half cylinder", 2, {0, 1, 0}, {r, 0, 0}, h, h},
-      {"a quarter face alone along x: its outer edge", 3, {1, 0, 0}, {0, r, 0}, h, h},
+      {"tube along x: on two shared edges", 0, {1, 0, 0}, {0, r, 0}, 2 * h, h, 4 * h, 2 * h},
+      {"tube along y: on the seam's edge and another", 0, {0, 1, 0}, {r, 0, 0}, 2 * h, h, 4 * h,
+       2 * h},
+      {"tube oblique: inside two faces", 0, {s2, s2, 0}, {-r * s2, r * s2, 0}, 2 * h, h, 2 * h, h},
+      {"D along x, plane holds the edges", 1, {1, 0, 0}, {0, -r, 0}, 2 * h, h, 2 * h, h},
+      {"D along x, cylinder holds the edges", 2, {1, 0, 0}, {0, r, 0}, 2 * h, h, 2 * h, h},
+      {"D along y, inside the half cylinder", 2, {0, 1, 0}, {r, 0, 0}, h, h, h, h},
+      {"a quarter face alone along x: its outer edge", 3, {1, 0, 0}, {0, r, 0}, h, h, h, h},
   };
+  const char *walks[] = {"the shell whole", "faces one by one", "each face alone"};
   for (const Row &w : rows) {
-    AG_OB *ob = nullptr;
-    if (w.shape == 0) {
-      ob = LvShell({LvCylSector(r, h, 0, 90), LvCylSector(r, h, 90, 180),
-                    LvCylSector(r, h, 180, 270), LvCylSector(r, h, 270, 360)});
-    } else if (w.shape == 3) {
-      ob = LvCylSector(r, h, 0, 90);
-    } else {
-      // The plane x = 0 with its normal along -x.
-      AG_FACE *plane = QuadFace({0, r, 0}, {0, -r, 0}, {0, r, h});
-      AG_FACE *half = LvCylSector(r, h, -90, 90);
-      ob = w.shape == 1 ? LvShell({plane, half}) : LvShell({half, plane});
+    for (int walk = 0; walk < 3; walk++) {
+      if (walk > 0 && w.shape == 3) continue;
+      SCOPED_TRACE(walks[walk]);
+      AG_OB *ob = nullptr;
+      if (w.shape == 0) {
+        ob = LvShell({LvCylSector(r, h, 0, 90), LvCylSector(r, h, 90, 180),
+                      LvCylSector(r, h, 180, 270), LvCylSector(r, h, 270, 360)});
+      } else if (w.shape == 3) {
+        ob = LvCylSector(r, h, 0, 90);
+      } else {
+        // The plane x = 0 with its normal along -x.
+        AG_FACE *plane = QuadFace({0, r, 0}, {0, -r, 0}, {0, r, h});
+        AG_FACE *half = LvCylSector(r, h, -90, 90);
+        ob = w.shape == 1 ? LvShell({plane, half}) : LvShell({half, plane});
+      }
+      ASSERT_TRUE(ob) << w.name;
+      const double Z[3] = {0, 0, 1};
+      const auto on = [&](const double *X) {
+        // On the cylinder where its normal is across the view.
+        return fabs(hypot(X[0], X[1]) - r) <= tol && fabs(X[0] * w.e[0] + X[1] * w.e[1]) <= tol &&
+               X[2] >= -tol && X[2] <= h + tol;
+      };
+      LvLengths L;
+      const int n = walk == 2 ? ag_ob_count(ob) : 1;
+      for (int i = 0; i < n; i++) {
+        AG_LIST *list = nullptr;
+        EXPECT_EQ(walk == 2 ? ag_ob_horizon(ag_ob_get(ob, i), w.e, 0, tol, &list)
+                            : LvWalk(ob, walk == 1,
+                                     [&](AG_OB *x) { return ag_ob_horizon(x, w.e, 0, tol, &list); }),
+                  0)
+            << w.name;
+        LvListPtr hold(list);
+        const LvLengths Li = LvMeasure(list, on, w.line, Z, tol, w.name);
+        L.total += Li.total;
+        L.on_line += Li.on_line;
+      }
+      EXPECT_NEAR(L.total, walk == 2 ? w.alone : w.total, 10 * tol) << w.name;
+      EXPECT_NEAR(L.on_line, walk == 2 ? w.alone_on_line : w.on_line, 10 * tol) << w.name;
+      ag_ob_delete(&ob);
     }
-    ASSERT_TRUE(ob) << w.name;
+  }
+}
+
+/* At a crease where both faces' level functions vanish along the shared
+ * edge the curve there comes out once: a ridge of two cylinders of radius
+ * 2 about x = -1 and x = 1 (along z, height 3) meeting at 60 degrees along
+ * x = 0, y = sqrt(3), lit and seen along y.  Where the normal is 30
+ * degrees from y (the reflection at -30 degrees) each face has the ridge
+ * line and one line inside it (x = -2, x = 2): three lines of the
+ * height, the ridge once, walked through the shell or face by face. */
+TEST(LevelCrvs, ReflectionLinesAlongACreaseComeOutOnce) {
+  const double r = 2, a = 1, h = 3, tol = 1e-4, y = sqrt(r * r - a * a);
+  for (const bool by_face : {false, true}) {
+    SCOPED_TRACE(by_face ? "faces one by one" : "the shell whole");
+    // Left face from the ridge (60 degrees about its axis) outwards, right
+    // face from outside in to the ridge (120 degrees about its axis).
+    AG_OB *ob = LvShell({LvCylSector(r, h, 60, 135, -a), LvCylSector(r, h, 45, 120, a)});
+    ASSERT_TRUE(ob);
+    const double V[3] = {0, 1, 0};
     AG_LIST *list = nullptr;
-    EXPECT_EQ(ag_ob_horizon(ob, w.e, 0, tol, &list), 0) << w.name;
+    EXPECT_EQ(LvWalk(ob, by_face,
+                     [&](AG_OB *x) { return ag_ob_reflect_crvs(x, V, V, -30.0, tol, &list); }),
+              0);
     LvListPtr hold(list);
-    const double Z[3] = {0, 0, 1};
+    const double ridge[3] = {0, y, 0}, Z[3] = {0, 0, 1};
     const LvLengths L = LvMeasure(
         list,
         [&](const double *X) {
-          // On the cylinder where its normal is across the view.
-          return fabs(hypot(X[0], X[1]) - r) <= tol && fabs(X[0] * w.e[0] + X[1] * w.e[1]) <= tol &&
-                 X[2] >= -tol && X[2] <= h + tol;
+          const double dx = fmin(fmin(fabs(X[0] + 2), fabs(X[0])), fabs(X[0] - 2));
+          return dx <= tol && fabs(X[1] - y) <= tol && X[2] >= -tol && X[2] <= h + tol;
         },
-        w.line, Z, tol, w.name);
-    EXPECT_NEAR(L.total, w.total, 10 * tol) << w.name;
-    EXPECT_NEAR(L.on_line, w.on_line, 10 * tol) << w.name;
+        ridge, Z, tol, "ridge");
+    EXPECT_NEAR(L.total, 3 * h, 10 * tol);
+    EXPECT_NEAR(L.on_line, h, 10 * tol);
     ag_ob_delete(&ob);
+  }
+}
+
+/* A silhouette that runs along a face's edges for a stretch much shorter
+ * than the rest of it outside the face, or along edges shorter than the
+ * steps it is sampled by: the quarter cylinder of radius 2 and height 3
+ * from 0 to 90 degrees, seen along x, has its silhouette on the side at
+ * 90 degrees.  The face, bounded by iso lines (its loop given as shares
+ * of the angle and the height), reaches that side only over heights
+ * [z0, z1] (from a corner, or within one of the 32 steps the rest is
+ * sampled by), elsewhere it stops at 45 degrees; or it reaches the whole
+ * side, cut into edges by vertices on it.  The stretch comes out once
+ * over [z0, z1], its length z1 - z0. */
+TEST(LevelCrvs, ShortStretchesAlongAnEdgeAreKept) {
+  const double r = 2, h = 3, tol = 1e-4, s = 1.0 / 32;
+  struct Row {
+    const char *name;
+    std::vector<std::array<double, 2>> loop;  // (angle, height) shares
+    double z0, z1;
+  } rows[] = {
+      {"from the bottom corner, 1/64 of the height",
+       {{0, 0}, {1, 0}, {1, 0.5 * s}, {0.5, 0.5 * s}, {0.5, 1}, {0, 1}},
+       0,
+       0.5 * s},
+      {"to the top corner, 1/64 of the height",
+       {{0, 0}, {0.5, 0}, {0.5, 1 - 0.5 * s}, {1, 1 - 0.5 * s}, {1, 1}, {0, 1}},
+       1 - 0.5 * s,
+       1},
+      {"inside, between two samples",
+       {{0, 0}, {0.5, 0}, {0.5, 0.41}, {1, 0.41}, {1, 0.42}, {0.5, 0.42}, {0.5, 1}, {0, 1}},
+       0.41,
+       0.42},
+      {"inside, 1/32 of the height across a sample",
+       {{0, 0}, {0.5, 0}, {0.5, 0.48}, {1, 0.48}, {1, 0.51}, {0.5, 0.51}, {0.5, 1}, {0, 1}},
+       0.48,
+       0.51},
+      {"inside, two edges, one between samples",
+       {{0, 0}, {0.5, 0}, {0.5, 0.40}, {1, 0.40}, {1, 0.41}, {1, 0.42}, {0.5, 0.42}, {0.5, 1}, {0, 1}},
+       0.40,
+       0.42},
+      {"the whole side, its middle edge between two samples",
+       {{0, 0}, {1, 0}, {1, 0.41}, {1, 0.42}, {1, 1}, {0, 1}},
+       0,
+       1},
+      {"the whole side, its middle edge over one sample",
+       {{0, 0}, {1, 0}, {1, 0.49}, {1, 0.51}, {1, 1}, {0, 1}},
+       0,
+       1},
+      {"the whole side, a vertex at a sample",
+       {{0, 0}, {1, 0}, {1, 0.5}, {1, 1}, {0, 1}},
+       0,
+       1},
+      {"the whole side, a vertex near the corner",
+       {{0, 0}, {1, 0}, {1, 0.005}, {1, 1}, {0, 1}},
+       0,
+       1},
+  };
+  for (const Row &w : rows) {
+    FacePtr quarter(LvCylSector(r, h, 0, 90));
+    ASSERT_TRUE(quarter) << w.name;
+    AG_SURFACE *srf = ag_srf_copy(quarter->srf, nullptr);
+    double dom[4], P[3], Q[3];
+    ASSERT_EQ(ag_domain(srf, dom), 0);
+    // The angle runs in u when the u ends differ in x.
+    ag_eval2_0(dom[0], dom[1], srf, P);
+    ag_eval2_0(dom[2], dom[1], srf, Q);
+    const bool angle_u = fabs(P[0] - Q[0]) > 1e-9;
+    const int ia = angle_u ? 0 : 1, iz = 1 - ia;
+    std::vector<std::array<double, 2>> loop;
+    for (const auto &q : w.loop) {
+      const double a = dom[ia] + q[0] * (dom[ia + 2] - dom[ia]);
+      const double z = dom[iz] + q[1] * (dom[iz + 2] - dom[iz]);
+      loop.push_back(angle_u ? std::array<double, 2>{a, z} : std::array<double, 2>{z, a});
+    }
+    if (!angle_u) std::reverse(loop.begin(), loop.end());  // counter-clockwise in (u, v)
+    FacePtr face(LvIsoLoopFace(srf, loop));
+    ASSERT_TRUE(face) << w.name;
+    const double e[3] = {1, 0, 0}, side[3] = {0, r, 0}, Z[3] = {0, 0, 1};
+    AG_LIST *list = nullptr;
+    EXPECT_EQ(ag_ob_horizon(face.get(), e, 0, tol, &list), 0) << w.name;
+    LvListPtr hold(list);
+    const LvLengths L = LvMeasure(
+        list,
+        [&](const double *X) {
+          return fabs(X[0]) <= tol && fabs(X[1] - r) <= tol && X[2] >= w.z0 * h - tol &&
+                 X[2] <= w.z1 * h + tol;
+        },
+        side, Z, tol, w.name);
+    EXPECT_NEAR(L.total, (w.z1 - w.z0) * h, 10 * tol) << w.name;
+    EXPECT_NEAR(L.on_line, (w.z1 - w.z0) * h, 10 * tol) << w.name;
   }
 }
 

@@ -252,42 +252,93 @@ TEST(IgesReadCurves, ClosedPieceStopsJoining) {
 }
 
 TEST(IgesReadCurves, SplinesSmoothOrKinked) {
-  // Quadratics; the two-span ones have a double knot at 1, where the
-  // kinked one turns a right angle at (1, 0, 0).
+  // Quadratics and cubics; the quadratics' two spans meet at a double knot
+  // at 1, where the kinked one turns a right angle at (1, 0, 0).  The
+  // cubics' double knot at 1 has its two middle points on (2, 0, 0): the
+  // curve stops there, C1 with zero speed, and leaves at a right angle or
+  // straight on; the three-span one has a smooth simple knot at 2 after
+  // the corner.
   struct Case {
     const char *name;
+    int degree;
     std::vector<double> knots, pts;
     int rec;
-    int pieces;  // of a curve
+    int pieces;              // of a curve
+    std::vector<int> spans;  // of each piece of a curve
   } cases[] = {
-      {"one span", {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 0, 2, 0, 0}, AG_ID_SPLINE, 0},
+      {"one span", 2, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 0, 2, 0, 0}, AG_ID_SPLINE, 0, {}},
       {"kink at the interior knot",
+       2,
        {0, 0, 0, 1, 1, 2, 2, 2},
        {0, 0, 0, 0.5, 0, 0, 1, 0, 0, 1, 0.5, 0, 1, 1, 0},
        AG_ID_CURVE,
-       2},
+       2,
+       {1, 1}},
       {"smooth through the interior knot",
+       2,
        {0, 0, 0, 1, 1, 2, 2, 2},
        {0, 0, 0, 0.5, 0, 0, 1, 0, 0, 1.5, 0, 0, 2, 0, 0},
        AG_ID_SPLINE,
-       0},
+       0,
+       {}},
+      {"cubic stopping at a double knot, right angle",
+       3,
+       {0, 0, 0, 0, 1, 1, 2, 2, 2, 2},
+       {0, 0, 0, 1, 0, 0, 2, 0, 0, 2, 0, 0, 2, 1, 0, 2, 2, 0},
+       AG_ID_CURVE,
+       2,
+       {1, 1}},
+      {"cubic stopping at a double knot, straight on",
+       3,
+       {0, 0, 0, 0, 1, 1, 2, 2, 2, 2},
+       {0, 0, 0, 1, 0, 0, 2, 0, 0, 2, 0, 0, 3, 0, 0, 4, 1, 0},
+       AG_ID_SPLINE,
+       0,
+       {}},
+      {"cubic stopping at a double knot, then a smooth simple knot",
+       3,
+       {0, 0, 0, 0, 1, 1, 2, 3, 3, 3, 3},
+       {0, 0, 0, 1, 0, 0, 2, 0, 0, 2, 0, 0, 2, 1, 0, 2, 2, 0, 3, 3, 0},
+       AG_ID_CURVE,
+       2,
+       {1, 2}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     IgesBuilder b;
-    const int de = b.Add(Spline126(2, c.knots, c.pts));
+    const int de = b.Add(Spline126(c.degree, c.knots, c.pts));
     BuiltFile f(b);
     ASSERT_EQ(0, f.reader.rc);
     EXPECT_EQ(0, f.Read(de));
     ASSERT_EQ(1u, f.got.objects.size());
     AG_OB *ob = f.got.objects[0].ob.get();
     EXPECT_EQ(c.rec, ob->rec);
-    if (c.rec == AG_ID_CURVE) {
-      EXPECT_EQ(c.pieces, static_cast<AG_CURVE *>(ob)->nbs);
+    // The file's curve, traced point for point by what was read.
+    const std::vector<double> inner(c.knots.begin() + 1, c.knots.end() - 1);
+    SplinePtr ref(MakeSpline(3, c.degree, inner, c.pts));
+    ASSERT_TRUE(ref);
+    for (int k = 0; k <= 64; k++) {
+      const double t = c.knots.back() * k / 64;
+      double P[3], Q[3];
+      ASSERT_GE(ag_eval1_0(t, ob, P), 0);
+      ASSERT_GE(ag_eval1_0(t, ref.get(), Q), 0);
+      EXPECT_LT(Dist(P, Q), 1e-12) << t;
     }
-    double E[3];
-    CurveEnd(ob, 1, E);
-    EXPECT_LT(Dist(E, &c.pts[c.pts.size() - 3]), 1e-12);
+    if (c.rec == AG_ID_SPLINE) continue;
+    // Pieces smooth through their knots, meeting at corners: as few as
+    // the corners allow.
+    AG_CURVE *crv = static_cast<AG_CURVE *>(ob);
+    ASSERT_EQ(c.pieces, crv->nbs);
+    AG_SPLINE *bs = crv->bs0;
+    for (int i = 0; i < crv->nbs; i++, bs = bs->next) {
+      EXPECT_EQ(1, ag_ob_is_g1(bs)) << "piece " << i;
+      EXPECT_EQ(c.spans[i], ag_bs_nspans(bs)) << "piece " << i;
+      double d[2];
+      ASSERT_GE(ag_domain(bs, d), 0);
+      if (i > 0) {
+        EXPECT_EQ(0, ag_crv_g1_at(crv, d[0])) << "joint before piece " << i;
+      }
+    }
   }
 }
 

@@ -284,9 +284,10 @@ AG_CURVE *ag_crvl_merge(AG_CRVS_LIST *list);
  * continuity (degrees raised, weights given as needed): as few pieces as
  * possible, the lowest first; bs = bs0.  Nothing below two pieces. */
 void ag_crv_simplify(AG_CURVE *crv);
-/* Cuts every piece at each interior knot of full multiplicity where it is
- * not tangent-continuous (every nonzero: at every distinct interior knot,
- * smooth or not): the number of cuts. */
+/* Cuts every piece at each interior knot where it is not tangent-
+ * continuous (ag_crv_g1_at: at a knot below full multiplicity only where
+ * the speed vanishes and the curve turns); every nonzero: at every
+ * distinct interior knot, smooth or not.  The number of cuts. */
 int ag_crv_split_at_knots(AG_CURVE *crv, int every = 0);
 
 /* ------------------------------------------------------------------------

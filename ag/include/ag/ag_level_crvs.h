@@ -55,11 +55,17 @@ int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status);
  * clipping leaves out, are kept: along a seam of the face (an edge whose
  * twin bounds the same face) once, although the tracer gives them on both
  * sides of the seam; along any other edge as well.  Plane sections keep
- * none of them: they take those edges as in-plane edges.  Inside a shell
- * walked by ag_ob_level_crvs a stretch along an edge shared with another
- * face of it is kept by one face: this one where the faces meet at a
- * crease (there only this face's function vanishes), else the one whose
- * trimmed edge holds the 3D curve.  0;
+ * none of them: they take those edges as in-plane edges.  A stretch along
+ * an edge shared with another face (a twin on it) is left out when the
+ * curves already in *out hold it (within 2 tol), as they do when the other
+ * face came first and its level function vanishes there too; the walks
+ * below test the list they fill the same way, so a shell walked whole or
+ * its faces given one by one into one list give it once, and a face given
+ * alone keeps it.  Stretches shorter than the tolerance times 32 are
+ * kept only when they span two of the 33 samples of their left-out part.
+ * A stretch running on across a vertex of the loop onto the next edge is
+ * followed there, and each stretch along an edge is kept once however it
+ * was found.  0;
  * -1 bad arguments or no memory; AG_LEVEL_CANCELLED on a cancel (nothing
  * appended). */
 int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);
