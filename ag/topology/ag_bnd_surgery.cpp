@@ -67,9 +67,9 @@ AG_BOUNDARY *ag_bnd_reverse_twin(AG_BOUNDARY *L) {
 void ag_crv_set_end_cp(AG_CURVE *crv, int end, const double *P) {
   if (!crv || !crv->bs0) return;
   AG_SPLINE *bs = end ? (crv->bs0->prev ? crv->bs0->prev : crv->bs0) : crv->bs0;
-  AG_CNODE *x = ag_bs_first_node(bs);
-  if (end)
-    while (x && x->next) x = x->next;
+  // The control points run from node0 on (the nodes before it carry
+  // only knots once the degree is 2 or more).
+  AG_CNODE *x = end ? ag_bs_last_node(bs) : bs->node0;
   if (!x || !x->Pw) return;
   const int d = crv->dim;
   const double w = bs->rat ? x->Pw[d] : 1.0;

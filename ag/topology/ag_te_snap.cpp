@@ -250,11 +250,10 @@ void cover_end(AG_TEDGE *te, int side) {
   }
 }
 
-}  // namespace
-
-int ag_vertex_snap(AG_TEDGE *te, int side) {
+/* The ends of the fan round the vertex at the side of te (see
+ * walk_fan): their count, or -1 as ag_vertex_snap fails. */
+int gather_fan(AG_TEDGE *te, int side, SnapEnd *ends) {
   if (!te || (side != -1 && side != 1)) return -1;
-  SnapEnd ends[AG_SNAP_MAX_ENDS];
   int n = 0;
   // An end is walked from the start of the next live edge, which meets
   // it there.
@@ -271,12 +270,31 @@ int ag_vertex_snap(AG_TEDGE *te, int side) {
     AG_TEDGE *p = ag_te_prev_live(t0);
     if (p && walk_fan(p, 1, ends, &n) < 0) return -1;
   }
-  if (n < 2) return -1;
+  return n < 2 ? -1 : n;
+}
+
+/* Moves every end of the fan not exactly on V there and widens the tolerances
+ * the move leaves short. */
+void snap_fan(SnapEnd *ends, int n, const double *V) {
+  for (int i = 0; i < n; i++) {
+    double Q[3], t;
+    // Every end not exactly on V moves: two ends each within the relative
+    // tolerance of V may still lie beyond it from each other.
+    if (end_point(ends[i], Q, &t) != 0 || (Q[0] == V[0] && Q[1] == V[1] && Q[2] == V[2]))
+      continue;
+    move_end(ends[i].te, ends[i].side, V, Q);
+  }
+  for (int i = 0; i < n; i++) cover_end(ends[i].te, ends[i].side);
+}
+
+/* The vertex of the fan: the exact ends' point when they agree, else the
+ * weighted mean of ag_vertex_snap.  0, -1 when an end has no point. */
+int fan_vertex(const SnapEnd *ends, int n, double *V) {
   double P[AG_SNAP_MAX_ENDS][3], tol[AG_SNAP_MAX_ENDS];
   for (int i = 0; i < n; i++)
     if (end_point(ends[i], P[i], &tol[i]) != 0) return -1;
   // Exact ends fix the vertex when they agree.
-  double V[3] = {0, 0, 0};
+  V[0] = V[1] = V[2] = 0.0;
   int fixed = -1;
   bool agree = true;
   for (int i = 0; i < n; i++) {
@@ -288,26 +306,48 @@ int ag_vertex_snap(AG_TEDGE *te, int side) {
   }
   if (fixed >= 0 && agree) {
     for (int k = 0; k < 3; k++) V[k] = P[fixed][k];
-  } else {
-    double lo = HUGE_VAL, hi = 0.0;
-    for (int i = 0; i < n; i++) {
-      lo = fmin(lo, tol[i]);
-      hi = fmax(hi, tol[i]);
-    }
-    const double tau = fmax(fmax(lo, 0.001 * hi), AG_TE_TOL_MIN);
-    double wsum = 0.0;
-    for (int i = 0; i < n; i++) {
-      const double w = tol[i] > 0.0 ? fmin(1.0, tau / tol[i]) : 1.0;
-      for (int k = 0; k < 3; k++) V[k] += w * P[i][k];
-      wsum += w;
-    }
-    for (int k = 0; k < 3; k++) V[k] /= wsum;
+    return 0;
+  }
+  double lo = HUGE_VAL, hi = 0.0;
+  for (int i = 0; i < n; i++) {
+    lo = fmin(lo, tol[i]);
+    hi = fmax(hi, tol[i]);
+  }
+  const double tau = fmax(fmax(lo, 0.001 * hi), AG_TE_TOL_MIN);
+  double wsum = 0.0;
+  for (int i = 0; i < n; i++) {
+    const double w = tol[i] > 0.0 ? fmin(1.0, tau / tol[i]) : 1.0;
+    for (int k = 0; k < 3; k++) V[k] += w * P[i][k];
+    wsum += w;
+  }
+  for (int k = 0; k < 3; k++) V[k] /= wsum;
+  return 0;
+}
+
+}  // namespace
+
+int ag_vertex_snap(AG_TEDGE *te, int side) {
+  SnapEnd ends[AG_SNAP_MAX_ENDS];
+  double V[3];
+  const int n = gather_fan(te, side, ends);
+  if (n < 0 || fan_vertex(ends, n, V) != 0) return -1;
+  snap_fan(ends, n, V);
+  return n;
+}
+
+int ag_vertex_snap_to(AG_TEDGE *te, int side, const double *V, double dist) {
+  SnapEnd ends[AG_SNAP_MAX_ENDS];
+  double W[3];
+  const int n = gather_fan(te, side, ends);
+  if (n < 0) return -1;
+  if (!V) {
+    if (fan_vertex(ends, n, W) != 0) return -1;
+    V = W;
   }
   for (int i = 0; i < n; i++) {
-    double Q[3], t;
-    if (end_point(ends[i], Q, &t) != 0 || ag_v_eq_rel(Q, V, 3)) continue;
-    move_end(ends[i].te, ends[i].side, V, Q);
+    double P[3], t;
+    if (end_point(ends[i], P, &t) != 0 || ag_v_dist(P, V, 3) > dist) return -1;
   }
-  for (int i = 0; i < n; i++) cover_end(ends[i].te, ends[i].side);
+  snap_fan(ends, n, V);
   return n;
 }

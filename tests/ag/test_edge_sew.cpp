@@ -8,10 +8,12 @@
 
 #include <math.h>
 
+#include <string>
 #include <vector>
 
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_join_sh.h"
 #include "ag/ag_te_join.h"
@@ -236,4 +238,65 @@ TEST(EdgeSew, FanOfEndsSnappedToOnePoint) {
   AG_SHELL *wide = SwFan(70);
   EXPECT_EQ(ag_vertex_snap(wide->f->ob->te0, -1), -1);
   ag_ob_delete_as(&wide);
+}
+
+TEST(EdgeSew, FanMovedOntoAGivenPoint) {
+  // The fan of five wedges onto a point the caller fixes (as a pole's):
+  // every end lands on it (to rounding), also those already within the
+  // relative tolerance of it; an end farther than the distance given
+  // refuses the whole fan.
+  AG_SHELL *sh = SwFan(5);
+  AG_TEDGE *te = sh->f->ob->te0;
+  const double V[3] = {3e-8, -2e-8, 1e-8};
+  EXPECT_EQ(ag_vertex_snap_to(te, -1, V, 1e-9), -1);
+  double S[3];
+  SwAt(te, 1, S);
+  EXPECT_EQ(ag_v_len(S, 3), 0.0);
+  EXPECT_EQ(ag_vertex_snap_to(te, -1, V, 1e-6), 10);
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+    double E[3];
+    SwAt(f->ob->te0, 1, S);
+    SwAt(f->ob->te0->prev, 0, E);
+    EXPECT_LT(ag_v_dist(S, V, 3), 1e-15);
+    EXPECT_LT(ag_v_dist(E, V, 3), 1e-15);
+  }
+  // Without a point, the one the vertex snap chooses (the exact ends').
+  EXPECT_EQ(ag_vertex_snap_to(te, -1, nullptr, 1e-6), 10);
+  SwAt(te, 1, S);
+  EXPECT_LT(ag_v_dist(S, V, 3), 1e-15);
+  ag_ob_delete_as(&sh);
+}
+
+TEST(EdgeSew, EndControlPointMovesEitherEndOfACurve) {
+  // A curve's first or last control point set to a point moves that end
+  // there and leaves the other: lines, one-span arcs (degree 2, whose
+  // first node before node0 holds only a knot) and arcs of several spans.
+  const double c[3] = {0, 0, 0}, N[3] = {0, 0, 1}, X[3] = {1, 0, 0};
+  struct Row {
+    const char *name;
+    double a1;  // sweep of the arc; 0 for a line
+  } rows[] = {{"line", 0}, {"quarter arc", M_PI / 2}, {"three-quarter arc", 1.5 * M_PI}};
+  for (const Row &r : rows)
+    for (int end = 0; end < 2; end++) {
+      SCOPED_TRACE(std::string(r.name) + (end ? ", end" : ", start"));
+      AG_CURVE *crv = nullptr;
+      if (r.a1 > 0) {
+        crv = ag_crv_from_bs(ag_bs_arc(c, N, 2.0, X, 0.0, r.a1, 3));
+      } else {
+        const double P0[3] = {0, 0, 0}, P1[3] = {1, 2, 3};
+        crv = ag_line_crv(P0, P1, 3);
+      }
+      ASSERT_NE(crv, nullptr);
+      double A[3], B[3], Q[3];
+      ag_crv_end_pt(crv, end, A);
+      ag_crv_end_pt(crv, 1 - end, B);
+      for (int k = 0; k < 3; k++) Q[k] = A[k] + 1e-3 * (k + 1);
+      ag_crv_set_end_cp(crv, end, Q);
+      double A2[3], B2[3];
+      ag_crv_end_pt(crv, end, A2);
+      ag_crv_end_pt(crv, 1 - end, B2);
+      EXPECT_LT(ag_v_dist(A2, Q, 3), 1e-14);
+      EXPECT_EQ(ag_v_dist(B2, B, 3), 0.0);
+      ag_db_crv(&crv);
+    }
 }

@@ -913,15 +913,6 @@ const char *SbTurnKnown(const std::string &key, bool any_op) {
        "y = 0 the crossing at (0, 0, 4) is both the end of the seam's piece in the "
        "plane and a start from the seam's edge/edge node, a full circle of no length "
        "results and the chain joins fail (stage 6, 7738/1 or 7732/4)"},
-      {"moved (0, 1e-07, 0)/*",
-       "centre off the corner within the tolerance: face pairs right, the result fails "
-       "its check (stage 7)"},
-      {"moved (0, 0, 1e-07)/*",
-       "centre off the corner within the tolerance: face pairs right, the result fails "
-       "its check (stage 7)"},
-      {"moved (-1e-07, -1e-07, -1e-07)/*",
-       "centre off the corner within the tolerance: face pairs right, the result fails "
-       "its check (stage 7)"},
   };
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");

@@ -305,6 +305,12 @@ void ag_te_tol_widen(AG_TEDGE *te);
  * twin not linked back, a pair with two or no curves, no live
  * neighbour), more than 64 ends or fewer than 2. */
 int ag_vertex_snap(AG_TEDGE *te, int side);
+/* The same fan moved onto the given point V instead (a point the surface
+ * fixes, such as a collapsed side's), or with V null onto the point
+ * ag_vertex_snap chooses: the number of ends; -1 as ag_vertex_snap fails,
+ * or when an end lies farther than dist from the point (nothing is moved
+ * then). */
+int ag_vertex_snap_to(AG_TEDGE *te, int side, const double *V, double dist);
 /* Joins the naked edges of the loops (btype >= 0) of two faces whose 3D
  * curves' boxes lie within max(tol, 1e-3) of the other face's box, tol
  * raised to 1e-6: the number of pairs; 0 for null or equal faces. */

@@ -5,6 +5,7 @@
 #include "ag/ag.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
+#include "ag/ag_te_join.h"
 #include "ag_o_topo.h"
 
 namespace {
@@ -59,6 +60,45 @@ int sb_closed(AG_SHELL *sh) {
   return sh->outer == 1 || sh->outer == -1;
 }
 
+/* The 3D point of te's collapsed side (no curve, no twin, its p-curve's
+ * ends on one surface point) in P: 1, or 0 for another tedge. */
+int sb_collapsed_pt(AG_TEDGE *te, double *P) {
+  double d[2], Q[3];
+  if (te->edge || te->twin || !te->pedge || ag_domain((AG_OB *)te->pedge, d) < 0 ||
+      ag_eval1_0(d[0], (AG_OB *)te, P) < 0 || ag_eval1_0_left(d[1], (AG_OB *)te, Q) < 0)
+    return 0;
+  return ag_v_eq_rel(P, Q, 3);
+}
+
+/* The result's vertices whose edge ends do not meet, each moved onto one
+ * point when every end lies within tol of it: a collapsed side's (a
+ * pole's) point where the loop passes one, else the point the vertex
+ * snap of joined edges chooses.  Crossings found on different faces
+ * within tol of each other (or of a pole) end the new edges apart by up
+ * to tol, and a loop that does not close in 3D fails the result's check.
+ * A vertex with an end farther than tol is left to fail it. */
+void sb_snap_vertices(AG_SHELL *sh, double tol) {
+  ag_ring_each(sh->f, [&](AG_FACE *f) {
+    return ag_ring_each(f->ob, [&](AG_BOUNDARY *b) {
+      return ag_ring_each(b->te0, [&](AG_TEDGE *te) {
+        if (!te->edge && !te->twin) return 0;
+        AG_TEDGE *n = ag_te_next_live(te);
+        double d[2], P[3], Q[3], C[3];
+        if (!n || ag_domain((AG_OB *)te->pedge, d) < 0 ||
+            ag_eval1_0_left(d[1], (AG_OB *)te, P) < 0 ||
+            ag_domain((AG_OB *)n->pedge, d) < 0 || ag_eval1_0(d[0], (AG_OB *)n, Q) < 0)
+          return 0;
+        const double *V = nullptr;
+        for (AG_TEDGE *x = te->next; x && x != n; x = x->next)
+          if (sb_collapsed_pt(x, C)) V = C;
+        if (V ? ag_v_eq_rel(P, V, 3) && ag_v_eq_rel(Q, V, 3) : ag_v_eq_rel(P, Q, 3)) return 0;
+        ag_vertex_snap_to(te, 1, V, tol);
+        return 0;
+      });
+    });
+  });
+}
+
 }  // namespace
 
 AG_SHELL *ag_sh_bool(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
@@ -79,6 +119,7 @@ AG_SHELL *ag_sh_bool(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
   const AG_FACE *where = ag_sh_segs_where()->face;
   int refused = 0, bad = 0;
   if (!*status && sh) {
+    sb_snap_vertices(sh, tol);
     if (!ag_tick(AG_SH_BOOL_TICK))
       refused = 1;
     else if (!sb_closed(sh) || (ag_check_enabled() && ag_check(sh) != 0))
