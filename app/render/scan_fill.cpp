@@ -539,6 +539,16 @@ ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, int32_t start, int32_
   return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(rows, _mm256_set1_epi32(step)));
 }
 
+// As Avx2Lanes, lane by lane of the edge (start 1, step 1) where use1 is
+// set, else of (start 2, step 2): the start and step are picked before
+// the one product, which gives the same wrapped sums.
+ZT_FILL_AVX2 static inline __m256i Avx2EitherLanes(__m256i rows, __m256i use1, int32_t start1, int32_t step1,
+                                                   int32_t start2, int32_t step2) {
+  const __m256i start = _mm256_blendv_epi8(_mm256_set1_epi32(start2), _mm256_set1_epi32(start1), use1);
+  const __m256i step = _mm256_blendv_epi8(_mm256_set1_epi32(step2), _mm256_set1_epi32(step1), use1);
+  return _mm256_add_epi32(start, _mm256_mullo_epi32(rows, step));
+}
+
 // (recip x (right - left) + FIXED_HALF) >> 16, low 32 bits, for eight
 // spans whose difference fits in 32 bits (Avx2Overflows says where it
 // does not): the even and the odd lanes'
@@ -613,18 +623,10 @@ ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *
   }
 }
 
-// Whether right - left overflows 32 bits in a lane of live.
-ZT_FILL_AVX2 static inline bool Avx2Overflows(__m256i live, __m256i left, __m256i right) {
+// The sign bit of each 32-bit lane set where right - left overflows 32 bits.
+ZT_FILL_AVX2 static inline __m256i Avx2OverflowSigns(__m256i left, __m256i right) {
   const __m256i d = _mm256_sub_epi32(right, left);
-  const __m256i over = _mm256_and_si256(_mm256_xor_si256(right, left), _mm256_xor_si256(right, d));
-  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(live, over))) != 0;
-}
-
-// The greatest of v's eight lanes, in every lane.
-ZT_FILL_AVX2 static inline __m256i Avx2LaneMax(__m256i v) {
-  v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
-  v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0x4E));
-  return _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+  return _mm256_and_si256(_mm256_xor_si256(right, left), _mm256_xor_si256(right, d));
 }
 
 // As Avx512Rows, eight rows a step, their spans filled two rows at a time
@@ -644,12 +646,9 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const __m256i i = _mm256_add_epi32(order, _mm256_set1_epi32(first));
     const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), i);
     const __m256i ax = Avx2Lanes(i, a.x, a.dx), ac = Avx2Lanes(i, a.c, a.dc), az = Avx2Lanes(i, a.z, a.dz);
-    const __m256i bx = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx),
-                                          Avx2Lanes(i, b1.x, b1.dx), upper);
-    const __m256i bc = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc),
-                                          Avx2Lanes(i, b1.c, b1.dc), upper);
-    const __m256i bz = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz),
-                                          Avx2Lanes(i, b1.z, b1.dz), upper);
+    const __m256i bx = Avx2EitherLanes(i, upper, b1.x, b1.dx, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx);
+    const __m256i bc = Avx2EitherLanes(i, upper, b1.c, b1.dc, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc);
+    const __m256i bz = Avx2EitherLanes(i, upper, b1.z, b1.dz, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz);
     // The left end is b where a.x > b.x.
     const __m256i bLeft = _mm256_cmpgt_epi32(ax, bx);
     const __m256i xl = _mm256_blendv_epi8(ax, bx, bLeft), xr = _mm256_blendv_epi8(bx, ax, bLeft);
@@ -668,28 +667,38 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const __m256i dc = Avx2Steps(r, cl, cr), dz = Avx2Steps(r, zl, zr);
     _mm256_store_si256((__m256i *)xs, s);
     _mm256_store_si256((__m256i *)n, len);
-    // A pair's steps reach from a row's start at most the longest span of
-    // the block rounded up to eight pixels.
-    const __m256i startMost = Avx2LaneMax(_mm256_and_si256(s, live));
-    const __m256i lenMost = Avx2LaneMax(_mm256_and_si256(len, live));
-    const int32_t reach = _mm256_cvtsi256_si32(startMost) + ((_mm256_cvtsi256_si32(lenMost) + 7) & ~7);
-    if ((reach <= b.width) & !(Avx2Overflows(live, cl, cr) | Avx2Overflows(live, zl, zr))) {
+    // Rows 2j and 2j + 1 are filled together, (most + 7) / 8 steps of
+    // eight pixels from each row's start, most the longer of the two
+    // spans (the last row of an odd count pairs with one that is not
+    // live, of length 0).  The block takes the pairs where every live
+    // row's steps stay inside it and no difference overflows.
+    const __m256i lenLive = _mm256_and_si256(len, live);
+    const __m256i pairSteps =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_max_epi32(lenLive, _mm256_shuffle_epi32(lenLive, 0xB1)),
+                                           _mm256_set1_epi32(7)),
+                          3);
+    const __m256i reach = _mm256_add_epi32(s, _mm256_slli_epi32(pairSteps, 3));
+    const __m256i bad = _mm256_and_si256(
+        live, _mm256_or_si256(_mm256_cmpgt_epi32(reach, _mm256_set1_epi32(b.width)),
+                              _mm256_or_si256(Avx2OverflowSigns(cl, cr), Avx2OverflowSigns(zl, zr))));
+    if (!_mm256_movemask_ps(_mm256_castsi256_ps(bad))) {
+      alignas(32) int32_t steps[8];
+      _mm256_store_si256((__m256i *)steps, pairSteps);
       uint8_t *const *rp = rows + first;
       uint16_t *dp = depthRow;
       __m256i pick = pairOrder;
       const __m256i both = _mm256_set1_epi32(-1), two = _mm256_set1_epi32(2);
       int32_t k = 0;
       for (; k + 1 < here; k += 2) {
-        const int32_t most = n[k] > n[k + 1] ? n[k] : n[k + 1];
-        if (most > 0)
-          Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k + 1] + xs[k + 1], dp + dw + xs[k + 1], (most + 7) >> 3, pick,
-                      both, len, c0, z0, dc, dz);
+        if (steps[k] > 0)
+          Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k + 1] + xs[k + 1], dp + dw + xs[k + 1], steps[k], pick, both,
+                      len, c0, z0, dc, dz);
         pick = _mm256_add_epi32(pick, two);
         dp += 2 * dw;
       }
       // The last of an odd count stands in for its own second row.
-      if (k < here && n[k] > 0)
-        Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], (n[k] + 7) >> 3, pick,
+      if (k < here && steps[k] > 0)
+        Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], steps[k], pick,
                     _mm256_cmpgt_epi32(pairOrder, both), len, c0, z0, dc, dz);
     } else {
       // Near the row's end, or colours or depths too far apart for the
