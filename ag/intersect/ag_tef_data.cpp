@@ -234,7 +234,8 @@ void ag_tef_merge_recs(AG_TEDGE *te, AG_TEFXD **ring, AG_TEFX *list, int *status
     const int before = n->t < cur->t - tol;
     AG_TEFXD *lo = before ? (cur == node->xd ? nullptr : cur->prev) : cur;
     AG_TEFXD *hi = before ? cur : nullptr;
-    if (AG_TEFXD *same = tefd_same_place(te, lo, n) ? lo : tefd_same_place(te, hi, n) ? hi : nullptr) {
+    AG_TEFXD *same = tefd_same_place(te, lo, n) ? lo : tefd_same_place(te, hi, n) ? hi : nullptr;
+    if (same) {
       tefd_merge_near(te, same, n);
       cur = same;
     } else if (before) {
