@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -49,11 +48,11 @@ bool ef_fail_now(const char *name) {
 // a parameter that is not a number, which the evaluator refuses as it
 // refuses any evaluation it cannot make: its own failure code, counted in
 // the evaluations' record.
-#define EF_WRAP(sym, name, params, args, nan_args) \
-  int __real_##sym params;                        \
-  int __wrap_##sym params {                       \
+#define EF_WRAP(sym, name, params, args, nan_args)              \
+  int __real_##sym params;                                       \
+  int __wrap_##sym params {                                      \
     if (ef_fail_now(name)) return ef_code = __real_##sym nan_args; \
-    return __real_##sym args;                     \
+    return __real_##sym args;                                    \
   }
 static const double kNaN = NAN;
 extern "C" {
