@@ -492,9 +492,9 @@ void WalkNodesOnly(AG_CURVE *c) {
 
 TEST_F(AgDisplayTest, PlanarFilterTellsALiftedPointWhereverItStands) {
   // A polyline in z = 0: its first point at the origin, its farthest
-  // (10, 0, 0) last, the point farthest from the line of those two,
+  // (10, 0, 0) second, the point farthest from the line of those two,
   // (5, 3, 0), in the middle, so that the plane the test finds is z = 0
-  // exactly; every other point stands at (x, 1, 0).  One of those is
+  // exactly; every other point, the last among them, stands at (x, 1, 0).  One of those is
   // lifted by 0.9 or 1.1 of the tolerance (0.01), up or down: the curve is
   // planar exactly when the lift is within it, whichever point it is, in
   // curves of odd and even counts, read in place or walked through its
@@ -503,14 +503,14 @@ TEST_F(AgDisplayTest, PlanarFilterTellsALiftedPointWhereverItStands) {
   const double lifts[] = {0.009, -0.009, 0.011, -0.011};
   for (const int count : counts) {
     const int middle = count / 2;
-    for (int lifted = 1; lifted + 1 < count; lifted++) {
+    for (int lifted = 2; lifted < count; lifted++) {
       if (lifted == middle) continue;
       for (const double lift : lifts) {
         std::vector<double> p;
         for (int k = 0; k < count; k++) {
           if (k == 0)
             p.insert(p.end(), {0, 0, 0});
-          else if (k == count - 1)
+          else if (k == 1)
             p.insert(p.end(), {10, 0, 0});
           else if (k == middle)
             p.insert(p.end(), {5, 3, 0});
