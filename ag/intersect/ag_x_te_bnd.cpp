@@ -66,7 +66,11 @@ static void xcc_te_clean(AG_XCC_HEADER *h) {
         ag_v_copy(d->A, c->A, 3);
         ag_v_copy(d->B, c->B, 3);
       }
-      if (d->to == 0) c->to = 0;
+      // The stretch from c to d shrinks to the one point: what follows
+      // it is what followed d (two meeting points found within the
+      // tolerance of one crossing read as coincident between them would
+      // otherwise make the edges coincident after the crossing).
+      c->to = d->to;
       ccxd_unlink(h, d);
       continue;
     }
@@ -328,6 +332,26 @@ static void tef_insert_bnd(AG_TEF_WORK *B, AG_TEF_WORK *W, double tol, int *stat
       if (q) do {
           if (fabs(q->uv[0] - pb->uv[0]) < du && fabs(q->uv[1] - pb->uv[1]) < dv) {
             hit->state = 2;
+            /* The boundary crossing is where the edge meets the face's
+             * trim; the work record only where the curve/surface pass
+             * ended the overlap (a span's end, up to the tolerance
+             * beside it).  The record takes the crossing's place with
+             * its point, or its tedge point and face point would stand
+             * apart, and the same crossing found from the neighbouring
+             * face would be a second record beside it. */
+            double E[3];
+            AG_CURVE *edge = ag_te_edge(te);
+            if (ag_v_dist(hit->P, b->P, 3) <= AG_TEF_DIST && edge &&
+                ag_eval_crv_pt(b->t, edge, E) >= 0) {
+              ag_v_copy(E, hit->P, 3);
+              hit->t = b->t;
+              if (b->tA != AG_TEFX_UNSET) {
+                hit->tA = b->tA;
+                hit->tB = b->tB;
+                ag_v_copy(b->uvA, hit->uvA, 2);
+                ag_v_copy(b->uvB, hit->uvB, 2);
+              }
+            }
             if (pb->side0 != 4) pb->side0 = q->side0;
             if (pb->side1 != 4) pb->side1 = q->side1;
             /* pb takes q's place in hit's ring; q goes with b. */

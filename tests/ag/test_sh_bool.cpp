@@ -907,13 +907,7 @@ std::string SbTurnName(const SbTurn &t) {
  * failure at present, by "turn/face" or "turn/operation" (every other
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
-  static const std::map<std::string, std::string> known = {
-      {"moved (1e-07, 0, 0)/*",
-       "centre off the corner within the tolerance: face pairs right; on the face "
-       "y = 0 the crossing at (0, 0, 4) is both the end of the seam's piece in the "
-       "plane and a start from the seam's edge/edge node, a full circle of no length "
-       "results and the chain joins fail (stage 6, 7738/1 or 7732/4)"},
-  };
+  static const std::map<std::string, std::string> known = {};
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
   return it == known.end() ? nullptr : it->second.c_str();
@@ -945,10 +939,13 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
   // The same turns through the booleans, in both orders (the sphere's or
   // the box's shell turned over by the difference, both by the
   // intersection): box and sphere 1000 + 224 pi / 3, 32 pi / 3, box minus
-  // sphere 1000 - 32 pi / 3, sphere minus box 224 pi / 3; each result
-  // closed and valid with one piece of genus 0, or, where recorded, a
-  // failure naming its stage, routine and entity.  Volumes measured
-  // coarsely (the area measure of trimmed sphere pieces is slow).
+  // sphere 1000 - 32 pi / 3, sphere minus box 224 pi / 3, of areas 600 +
+  // 44 pi, 20 pi, 600 - 4 pi and 68 pi (the sphere's 7/8 or 1/8 and the
+  // box's faces less or with the three quarter discs); each result closed
+  // and valid with one piece of genus 0, or, where recorded, a failure
+  // naming its stage, routine and entity.  Volumes measured coarsely, to
+  // their bound (the fine volume measure of trimmed sphere pieces is
+  // slow).
   const double pi = M_PI;
   for (const SbTurn &t : kSbTurns)
     for (int order = 0; order < 2; order++)
@@ -959,6 +956,10 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
                             : op == 1 ? 32 * pi / 3
                             : order   ? 1000 - 32 * pi / 3
                                       : 224 * pi / 3;
+        const double want_area = op == 0   ? 600 + 44 * pi
+                                 : op == 1 ? 20 * pi
+                                 : order   ? 600 - 4 * pi
+                                           : 68 * pi;
         AG_SHELL *S = SbTurnedSphere(t), *Bx = SbCornerBox();
         ASSERT_TRUE(S && Bx);
         int status = 0;
@@ -977,7 +978,8 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
         } else {
           ASSERT_NE(sh, nullptr);
           EXPECT_EQ(BoolCheckShell(sh, 0, 1), "");
-          BoolMeasure m = BoolMeasureShell(sh, 2e-3, -1);
+          BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-8);
+          EXPECT_NEAR(m.area, want_area, 1e-6 * want_area);
           // The coarse measure's bound can fall short on these trimmed
           // sphere pieces: a miss is measured again, finely.
           if (fabs(m.volume - want) > fmax(1e-6 * want, 2 * m.volume_err))

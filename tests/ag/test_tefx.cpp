@@ -469,6 +469,96 @@ TEST(Tefx, MoreThanAHundredBoundaryCrossingsAreAllKept) {
   ag_db_tefxd_ring(&ring);
 }
 
+TEST(Tefx, AKinkBesideTheBoundaryIsNoStretchAlongIt) {
+  // A path in the square's plane from (-1, 0) along y = 0 to a kink just
+  // inside the left edge x = -0.5 and on to (0.2, 0.3), inside, or the
+  // same path the other way.  The edge meets the boundary once, across:
+  // the boundary record has both sides still open (never "along the
+  // boundary tedge", 4) and the face's records are the crossing onto the
+  // edge x = -0.5, lying in the face on the inner side, and the inner
+  // end.  The curve intersector finds the crossing and the kink within
+  // the tolerance of each other, the stretch between them coincident.
+  for (double off : {0.0, 1e-8, 1e-7, 5e-7})
+    for (int back = 0; back < 2; back++) {
+      char name[64];
+      snprintf(name, sizeof name, "kink %g inside%s", off, back ? ", path reversed" : "");
+      SCOPED_TRACE(name);
+      const std::vector<double> out = {-1, 0, 0}, kink = {-0.5 + off, 0, 0}, in = {0.2, 0.3, 0};
+      std::vector<AG_SPLINE *> legs =
+          back ? std::vector<AG_SPLINE *>{MakeLine(3, in, kink, 0, 1), MakeLine(3, kink, out, 1, 2)}
+               : std::vector<AG_SPLINE *>{MakeLine(3, out, kink, 0, 1), MakeLine(3, kink, in, 1, 2)};
+      TePtr te(ag_bld_te(nullptr, nullptr, nullptr, MakeCurve(3, legs), 0, 0, -1, 0, nullptr, 0,
+                         nullptr));
+      FacePtr f(Square());
+      AG_TEFXD *ring = nullptr;
+      int code = 0, st = 0;
+      ag_x_te_bnd(te.te, f.get(), 1e-6, &ring, &code, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(ag_tefxd_count(ring), 1);
+      double E[3];
+      ASSERT_GE(ag_eval_crv_pt(ring->t, te.te->edge, E), 0);
+      EXPECT_NEAR(E[0], -0.5, 1e-12);
+      EXPECT_EQ(ring->pts->side0, 100);
+      EXPECT_EQ(ring->pts->side1, 100);
+      ag_db_tefxd_ring(&ring);
+      std::vector<Hit> got = Cross(te.te, f.get());
+      ASSERT_EQ(got.size(), 2u);
+      const Hit &at = got[back ? 1 : 0], &end = got[back ? 0 : 1];
+      EXPECT_NEAR(at.P[0], -0.5, 1e-12);
+      EXPECT_NEAR(at.P[1], 0.0, 1e-12);
+      EXPECT_TRUE(at.bte);
+      EXPECT_EQ(at.side0, back ? 3 : 0);
+      EXPECT_EQ(at.side1, back ? 0 : 3);
+      EXPECT_NEAR(end.P[0], 0.2, 1e-12);
+      EXPECT_EQ(back ? end.side1 : end.side0, 3);
+    }
+}
+
+TEST(Tefx, SeamLyingInAFaceEndsOnTheFacesBoundary) {
+  // The sphere of radius 4 at (1e-7, 0, 0): its seam meridian lies in the
+  // plane y = 0 from the pole (4 + 1e-7, 0, 0) over (1e-7, 0, 4), where
+  // its two arcs meet, to the other pole.  The square [0, 10]^2 in that
+  // plane holds the seam from the pole to its crossing with the edge
+  // x = 0, 1e-7 short of the arcs' knot.  The record there is that
+  // crossing: on the edge x = 0 and at the point of the seam at its
+  // parameter (it stood at the knot, 1e-7 off, its face point on the
+  // edge: the same crossing found from the face x = 0 was a second
+  // record, and the booleans of the sphere with the box [0, 10]^3
+  // failed).
+  const double c[3] = {1e-7, 0, 0};
+  int st = 0;
+  AG_SURFACE *srf = ag_srf_sphere(c, 4.0, &st);
+  ASSERT_NE(srf, nullptr);
+  ShellPtr sh(ag_srf_to_sh(&srf));
+  ASSERT_NE(sh, nullptr);
+  FacePtr f(QuadFace({0, 0, 0}, {10, 0, 0}, {0, 0, 10}));
+  AG_TEDGE *seam = nullptr;
+  AG_BOUNDARY *b = sh->f->ob;
+  for (AG_TEDGE *te = b->te0; te; te = te->next == b->te0 ? nullptr : te->next) {
+    double d[2], M[3];
+    if (!te->edge || ag_crv_domain(te->edge, d) != 0 ||
+        ag_eval_crv_pt(0.5 * (d[0] + d[1]), te->edge, M) < 0)
+      continue;
+    if (fabs(M[1]) < 1e-12 && M[2] > 3.9) seam = te;
+  }
+  ASSERT_NE(seam, nullptr);
+  AG_TEFXD *ring = nullptr;
+  int flag = 0;
+  ag_x_te_fac(seam, f.get(), 1e-6, &ring, &flag, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(ag_tefxd_count(ring), 2);
+  AG_TEFXD *x = ring->P[2] > ring->next->P[2] ? ring : ring->next;
+  double E[3];
+  ASSERT_GE(ag_eval_crv_pt(x->t, seam->edge, E), 0);
+  EXPECT_NEAR(x->P[0], 0.0, 1e-12);
+  EXPECT_NEAR(x->P[2], sqrt(16 - 1e-14), 1e-12);
+  EXPECT_LE(ag_v_dist(E, x->P, 3), 1e-12);
+  EXPECT_NE(x->pts->bte, nullptr);
+  AG_TEFXD *pole = x->next;
+  EXPECT_NEAR(pole->P[0], 4 + 1e-7, 1e-12);
+  ag_db_tefxd_ring(&ring);
+}
+
 TEST(Tefx, AnEarlyStatusFreesTheWork) {
   // A segment through a twisted (non-analytic) face: one crossing.  Then
   // every allocation of the call fails in turn: a status ends the call

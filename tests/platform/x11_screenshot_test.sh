@@ -31,11 +31,19 @@ ZT_SCRIPT=x11.script "$demo" </dev/null >/dev/null 2>x11.err &
 dpid=$!
 for _ in $(seq 1 100); do [ -s x11.png ] && break; sleep 0.05; done
 [ -s x11.png ] || { echo "the X11 run made no snapshot"; cat x11.err; exit 1; }
-sleep 0.3
+# The demo keeps its window up for two seconds after its snapshot; the X
+# server may show it a little later than the program wrote it (a loaded
+# machine), so the screen is taken again until it shows the picture.
 # The demo's main window sits at 30,40 and is 320 x 200 pixels.
-import -window root -crop 320x200+30+40 +repage screen.png || { echo "import failed"; exit 1; }
+shown=1
+for _ in $(seq 1 12); do
+  sleep 0.15
+  import -window root -crop 320x200+30+40 +repage screen.png || { echo "import failed"; exit 1; }
+  "$imgdiff" headless.png screen.png >diff.txt 2>&1 && { shown=0; break; }
+done
 wait "$dpid"
 rc=$?
 dpid=
 [ "$rc" = 0 ] || { echo "the X11 run exited with $rc"; cat x11.err; exit 1; }
-"$imgdiff" headless.png x11.png && "$imgdiff" headless.png screen.png
+"$imgdiff" headless.png x11.png || { echo "the X11 snapshot differs from the headless one"; exit 1; }
+[ "$shown" = 0 ] || { echo "the screen never showed the window as the headless snapshot:"; cat diff.txt; exit 1; }
