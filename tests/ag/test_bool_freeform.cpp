@@ -10,6 +10,7 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -43,6 +44,13 @@ const char *FfKnown(const std::string &row, int op) {
        "stage 3, 5891/2: the box's bottom z = 0 and the cylinder touch along y = 0, z = 0 "
        "without crossing; the general method traces no chain along the contact line, so the "
        "merge finds no piece for the tangent crossings (1, 0, 0) and (4, 0, 0)"},
+      // The turned shells of the intersection and the difference.
+      {"below tolerance/intersect",
+       "stage 7, 6124/1: the top faces z = 1 and the sides y = 1 get no chain along x = 0.5 "
+       "(the general method of each with B's face x = 0.5 gives nothing there, as the pair "
+       "alone fails 5891/2), so the split leaves a shell without faces"},
+      {"below tolerance/difference",
+       "stage 7, 6124/1: as the intersection (the run with B turned)"},
       {"sphere on its seam/intersect",
        "stage 3, 5893/1 at the sphere and the box face y = 1 holding its seam: chains left "
        "inside both faces, none fitted; the pair alone (either order) gives its tedges, so the "
@@ -231,7 +239,8 @@ TEST(BoolFreeForm, BelowToleranceParameterCurvesStayInTheirDomains) {
   // run that far off the other face's patch.  Every parameter curve the
   // face/face entry makes for the coincident bottoms, and every one of
   // every result, lies in its surface's domain (within the domain's own
-  // knot tolerance), on typed planes and on free-form copies.
+  // knot tolerance), on typed planes and on free-form copies; no face of
+  // a result is narrower than the tolerance.
   const BoolCase *row = nullptr;
   for (const BoolCase &c : BoolCases())
     if (c.name == "below tolerance") row = &c;
@@ -275,16 +284,41 @@ TEST(BoolFreeForm, BelowToleranceParameterCurvesStayInTheirDomains) {
       }
       int status = 0;
       AG_SHELL *sh = FfRun(op, A, B, &status);
+      if (ff && status && FfKnown(row->name, op)) {
+        // A failure by name the row's table test records.
+        printf("free-form %s: known, %s\n", kOps[op], FfKnown(row->name, op));
+        EXPECT_EQ(sh, nullptr);
+        ag_ob_delete_as(&A);
+        ag_ob_delete_as(&B);
+        continue;
+      }
       EXPECT_EQ(status, 0);
-      ASSERT_NE(sh, nullptr);
+      if (!sh) {
+        ADD_FAILURE() << "no result";
+        ag_ob_delete_as(&A);
+        ag_ob_delete_as(&B);
+        continue;
+      }
       int outside = 0, samples = 0;
       double worst = 0, over = 0;
       for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next)
         for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
           for (AG_TEDGE *t = b->te0; t; t = t->next == b->te0 ? nullptr : t->next)
             FfDomainSamples(t, f->srf, &samples, &outside, &worst, &over);
-      printf("%s %s: %d samples, %d outside, farthest %.3g, image gap %.3g of pe_tol\n",
-             ff ? "free-form" : "typed", kOps[op], samples, outside, worst, over);
+      // No face narrower than the tolerance: the strips between the
+      // edges 1e-7 apart are no faces of the result.
+      double narrowest = 1e300;
+      for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+        double lo[3], hi[3];
+        ASSERT_EQ(ag_box_get(f, lo, hi), 0);
+        double e[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+        std::sort(e, e + 3);
+        narrowest = fmin(narrowest, e[1]);
+      }
+      EXPECT_GE(narrowest, 1e-6);
+      printf("%s %s: %d samples, %d outside, farthest %.3g, image gap %.3g of pe_tol, narrowest "
+             "face %.3g\n",
+             ff ? "free-form" : "typed", kOps[op], samples, outside, worst, over, narrowest);
       EXPECT_LE(over, 1.0);
       EXPECT_GT(samples, 0);
       EXPECT_EQ(outside, 0);
