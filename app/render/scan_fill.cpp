@@ -426,10 +426,28 @@ struct RowByRow {
   }
 };
 
+// The fast case's edges of a triangle whose corners are ordered by row.
+// Each edge runs down no more rows than the target has, and the table is
+// longer than that.
+static inline void FastTriangleEdges(const ScanVertex *top, const ScanVertex *mid, const ScanVertex *bot,
+                                     FixedEdge *lng, FixedEdge *upper, FixedEdge *lower) {
+  const int32_t *recip = g_ReciprocalTable;
+  SetupFixedEdgeWith(lng, top, bot, recip[bot->y - top->y]);
+  SetupFixedEdgeWith(upper, top, mid, recip[mid->y - top->y]);
+  SetupFixedEdgeWith(lower, mid, bot, recip[bot->y - mid->y]);
+}
+
 // How a kernel fills the rows of the fast case: row by row unless it
 // says otherwise.
 template <class Kernel>
-struct FastRows : RowByRow<Kernel> {};
+struct FastRows : RowByRow<Kernel> {
+  __attribute__((always_inline)) static inline void Corners(const FillBuffers &b, const ScanVertex *top,
+                                                            const ScanVertex *mid, const ScanVertex *bot) {
+    FixedEdge lng, upper, lower;
+    FastTriangleEdges(top, mid, bot, &lng, &upper, &lower);
+    FastRows::Triangle(b, top->y, mid->y - top->y, bot->y - top->y, lng, upper, lower);
+  }
+};
 
 template <class Kernel>
 static inline void FillRows(const FillBuffers &b, bool fast, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
@@ -476,14 +494,7 @@ static inline void OrderedTriangleRows(const FillBuffers &buf, const ScanVertex 
     CheckedTriangleRows<Kernel>(buf, top, mid, bot);
     return;
   }
-  // Each edge runs down no more rows than the target has, and the table
-  // is longer than that.
-  const int32_t *recip = g_ReciprocalTable;
-  FixedEdge lng, upper, lower;
-  SetupFixedEdgeWith(&lng, top, bot, recip[bot->y - top->y]);
-  SetupFixedEdgeWith(&upper, top, mid, recip[mid->y - top->y]);
-  SetupFixedEdgeWith(&lower, mid, bot, recip[bot->y - mid->y]);
-  FastRows<Kernel>::Triangle(buf, top->y, mid->y - top->y, bot->y - top->y, lng, upper, lower);
+  FastRows<Kernel>::Corners(buf, top, mid, bot);
 }
 
 template <class Kernel>
@@ -533,10 +544,45 @@ static inline void SkipRows(FixedEdge *e, int32_t count) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // ---- The span set-ups of eight rows at a time in AVX2 lanes. ----
 
+// A corner's x, y, colour and depth, read as one 16-byte vector.
+static_assert(offsetof(ScanVertex, x) == 0 && offsetof(ScanVertex, y) == 4 && offsetof(ScanVertex, colour) == 8 &&
+                  offsetof(ScanVertex, depth) == 12,
+              "corner fields out of order");
+
+// An edge's x (16.16), colour and depth in lanes 0, 2 and 3 of e (lane 1
+// holds the corner's row and is never read) and their steps in the same
+// lanes of d: FixedStep of r and each 64-bit difference, x's difference
+// in 16.16.  The product r x difference is made modulo 2^64 from the two
+// 32-bit halves of the difference, and bits 16..47 of it plus FIXED_HALF
+// are the step, as FixedStep's arithmetic shift and cut give them.
+ZT_FILL_AVX2 static inline void Avx2Edge(__m128i *e, __m128i *d, const ScanVertex *from, const ScanVertex *to,
+                                         int32_t r) {
+  const __m128i f = _mm_loadu_si128((const __m128i *)from), t = _mm_loadu_si128((const __m128i *)to);
+  *e = _mm_blend_epi32(f, _mm_slli_epi32(f, FIXED_SHIFT), 1);
+  __m256i diff = _mm256_sub_epi64(_mm256_cvtepi32_epi64(t), _mm256_cvtepi32_epi64(f));
+  diff = _mm256_blend_epi32(diff, _mm256_slli_epi64(diff, FIXED_SHIFT), 0x03);
+  const __m256i rv = _mm256_set1_epi64x(r);
+  const __m256i prod = _mm256_add_epi64(_mm256_mul_epu32(rv, diff),
+                                        _mm256_slli_epi64(_mm256_mul_epu32(rv, _mm256_srli_epi64(diff, 32)), 32));
+  const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(prod, _mm256_set1_epi64x(FIXED_HALF)), FIXED_SHIFT);
+  *d = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(step, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+
 constexpr int32_t AVX2_FEW_ROWS = 4;
 
-ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, int32_t start, int32_t step) {
-  return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(rows, _mm256_set1_epi32(step)));
+// An edge's value after the lanes' row counts, start and step in every
+// lane (wrapping as the repeated adds wrap).
+ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, __m256i start, __m256i step) {
+  return _mm256_add_epi32(start, _mm256_mullo_epi32(rows, step));
+}
+
+// As Avx2Lanes, lane by lane of the edge (start 1, step 1) where use1 is
+// set, else of (start 2, step 2): the start and step are picked before
+// the one product, which gives the same wrapped sums.
+ZT_FILL_AVX2 static inline __m256i Avx2EitherLanes(__m256i rows, __m256i use1, __m256i start1, __m256i step1,
+                                                   __m256i start2, __m256i step2) {
+  return Avx2Lanes(rows, _mm256_blendv_epi8(start2, start1, use1), _mm256_blendv_epi8(step2, step1, use1));
 }
 
 // (recip x (right - left) + FIXED_HALF) >> 16, low 32 bits, for eight
@@ -613,43 +659,39 @@ ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *
   }
 }
 
-// Whether right - left overflows 32 bits in a lane of live.
-ZT_FILL_AVX2 static inline bool Avx2Overflows(__m256i live, __m256i left, __m256i right) {
+// The sign bit of each 32-bit lane set where right - left overflows 32 bits.
+ZT_FILL_AVX2 static inline __m256i Avx2OverflowSigns(__m256i left, __m256i right) {
   const __m256i d = _mm256_sub_epi32(right, left);
-  const __m256i over = _mm256_and_si256(_mm256_xor_si256(right, left), _mm256_xor_si256(right, d));
-  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(live, over))) != 0;
-}
-
-// The greatest of v's eight lanes, in every lane.
-ZT_FILL_AVX2 static inline __m256i Avx2LaneMax(__m256i v) {
-  v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
-  v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0x4E));
-  return _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+  return _mm256_and_si256(_mm256_xor_si256(right, left), _mm256_xor_si256(right, d));
 }
 
 // As Avx512Rows, eight rows a step, their spans filled two rows at a time
 // (Avx2RowPair) where every step of the eight rows stays inside them and
 // no span's difference overflows 32 bits, else one by one.
+// The edges of Avx2Rows, each value in every lane: a, b1 and b2 pulled
+// back m rows, their x, colour and depth starts (x0 c0 z0) and steps.
+struct Avx2RowEdges {
+  __m256i ax0, adx, ac0, adc, az0, adz;
+  __m256i b1x0, b1dx, b1c0, b1dc, b1z0, b1dz;
+  __m256i b2x0, b2dx, b2c0, b2dc, b2z0, b2dz;
+};
+
 ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
-                                         const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
+                                         const Avx2RowEdges &e) {
   alignas(32) int32_t xs[8], n[8];
   const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i half = _mm256_set1_epi32(FIXED_HALF);
   const __m256i pairOrder = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  const uint32_t back = (uint32_t)m;
   uint8_t *const *rows = b.rows + y;
   uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
   const size_t dw = b.depthWidth;
   for (int32_t first = 0; first < count; first += 8) {
     const __m256i i = _mm256_add_epi32(order, _mm256_set1_epi32(first));
     const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), i);
-    const __m256i ax = Avx2Lanes(i, a.x, a.dx), ac = Avx2Lanes(i, a.c, a.dc), az = Avx2Lanes(i, a.z, a.dz);
-    const __m256i bx = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx),
-                                          Avx2Lanes(i, b1.x, b1.dx), upper);
-    const __m256i bc = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc),
-                                          Avx2Lanes(i, b1.c, b1.dc), upper);
-    const __m256i bz = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz),
-                                          Avx2Lanes(i, b1.z, b1.dz), upper);
+    const __m256i ax = Avx2Lanes(i, e.ax0, e.adx), ac = Avx2Lanes(i, e.ac0, e.adc), az = Avx2Lanes(i, e.az0, e.adz);
+    const __m256i bx = Avx2EitherLanes(i, upper, e.b1x0, e.b1dx, e.b2x0, e.b2dx);
+    const __m256i bc = Avx2EitherLanes(i, upper, e.b1c0, e.b1dc, e.b2c0, e.b2dc);
+    const __m256i bz = Avx2EitherLanes(i, upper, e.b1z0, e.b1dz, e.b2z0, e.b2dz);
     // The left end is b where a.x > b.x.
     const __m256i bLeft = _mm256_cmpgt_epi32(ax, bx);
     const __m256i xl = _mm256_blendv_epi8(ax, bx, bLeft), xr = _mm256_blendv_epi8(bx, ax, bLeft);
@@ -668,28 +710,38 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
     const __m256i dc = Avx2Steps(r, cl, cr), dz = Avx2Steps(r, zl, zr);
     _mm256_store_si256((__m256i *)xs, s);
     _mm256_store_si256((__m256i *)n, len);
-    // A pair's steps reach from a row's start at most the longest span of
-    // the block rounded up to eight pixels.
-    const __m256i startMost = Avx2LaneMax(_mm256_and_si256(s, live));
-    const __m256i lenMost = Avx2LaneMax(_mm256_and_si256(len, live));
-    const int32_t reach = _mm256_cvtsi256_si32(startMost) + ((_mm256_cvtsi256_si32(lenMost) + 7) & ~7);
-    if ((reach <= b.width) & !(Avx2Overflows(live, cl, cr) | Avx2Overflows(live, zl, zr))) {
+    // Rows 2j and 2j + 1 are filled together, (most + 7) / 8 steps of
+    // eight pixels from each row's start, most the longer of the two
+    // spans (the last row of an odd count pairs with one that is not
+    // live, of length 0).  The block takes the pairs where every live
+    // row's steps stay inside it and no difference overflows.
+    const __m256i lenLive = _mm256_and_si256(len, live);
+    const __m256i pairSteps =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_max_epi32(lenLive, _mm256_shuffle_epi32(lenLive, 0xB1)),
+                                           _mm256_set1_epi32(7)),
+                          3);
+    const __m256i reach = _mm256_add_epi32(s, _mm256_slli_epi32(pairSteps, 3));
+    const __m256i bad = _mm256_and_si256(
+        live, _mm256_or_si256(_mm256_cmpgt_epi32(reach, _mm256_set1_epi32(b.width)),
+                              _mm256_or_si256(Avx2OverflowSigns(cl, cr), Avx2OverflowSigns(zl, zr))));
+    if (!_mm256_movemask_ps(_mm256_castsi256_ps(bad))) {
+      alignas(32) int32_t steps[8];
+      _mm256_store_si256((__m256i *)steps, pairSteps);
       uint8_t *const *rp = rows + first;
       uint16_t *dp = depthRow;
       __m256i pick = pairOrder;
       const __m256i both = _mm256_set1_epi32(-1), two = _mm256_set1_epi32(2);
       int32_t k = 0;
       for (; k + 1 < here; k += 2) {
-        const int32_t most = n[k] > n[k + 1] ? n[k] : n[k + 1];
-        if (most > 0)
-          Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k + 1] + xs[k + 1], dp + dw + xs[k + 1], (most + 7) >> 3, pick,
-                      both, len, c0, z0, dc, dz);
+        if (steps[k] > 0)
+          Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k + 1] + xs[k + 1], dp + dw + xs[k + 1], steps[k], pick, both,
+                      len, c0, z0, dc, dz);
         pick = _mm256_add_epi32(pick, two);
         dp += 2 * dw;
       }
       // The last of an odd count stands in for its own second row.
-      if (k < here && n[k] > 0)
-        Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], (n[k] + 7) >> 3, pick,
+      if (k < here && steps[k] > 0)
+        Avx2RowPair(rp[k] + xs[k], dp + xs[k], rp[k] + xs[k], dp + xs[k], steps[k], pick,
                     _mm256_cmpgt_epi32(pairOrder, both), len, c0, z0, dc, dz);
     } else {
       // Near the row's end, or colours or depths too far apart for the
@@ -716,6 +768,43 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
   }
 }
 
+// Avx2Rows' edges from a, b1 and b2 stepped by row.
+ZT_FILL_AVX2 static inline void Avx2FixedRowEdges(Avx2RowEdges *e, int32_t m, const FixedEdge &a, const FixedEdge &b1,
+                                                  const FixedEdge &b2) {
+  const uint32_t back = (uint32_t)m;
+  e->ax0 = _mm256_set1_epi32(a.x);
+  e->adx = _mm256_set1_epi32(a.dx);
+  e->ac0 = _mm256_set1_epi32(a.c);
+  e->adc = _mm256_set1_epi32(a.dc);
+  e->az0 = _mm256_set1_epi32(a.z);
+  e->adz = _mm256_set1_epi32(a.dz);
+  e->b1x0 = _mm256_set1_epi32(b1.x);
+  e->b1dx = _mm256_set1_epi32(b1.dx);
+  e->b1c0 = _mm256_set1_epi32(b1.c);
+  e->b1dc = _mm256_set1_epi32(b1.dc);
+  e->b1z0 = _mm256_set1_epi32(b1.z);
+  e->b1dz = _mm256_set1_epi32(b1.dz);
+  e->b2x0 = _mm256_set1_epi32((int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx));
+  e->b2dx = _mm256_set1_epi32(b2.dx);
+  e->b2c0 = _mm256_set1_epi32((int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc));
+  e->b2dc = _mm256_set1_epi32(b2.dc);
+  e->b2z0 = _mm256_set1_epi32((int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz));
+  e->b2dz = _mm256_set1_epi32(b2.dz);
+}
+
+// Lanes 0, 2 and 3 of an Avx2Edge pair as x, colour and depth starts and
+// steps in every lane.
+ZT_FILL_AVX2 static inline void Avx2SpreadEdge(__m128i e, __m128i d, __m256i *x0, __m256i *dx, __m256i *c0,
+                                               __m256i *dc, __m256i *z0, __m256i *dz) {
+  const __m256i e2 = _mm256_broadcastsi128_si256(e), d2 = _mm256_broadcastsi128_si256(d);
+  *x0 = _mm256_shuffle_epi32(e2, 0x00);
+  *dx = _mm256_shuffle_epi32(d2, 0x00);
+  *c0 = _mm256_shuffle_epi32(e2, 0xAA);
+  *dc = _mm256_shuffle_epi32(d2, 0xAA);
+  *z0 = _mm256_shuffle_epi32(e2, 0xFF);
+  *dz = _mm256_shuffle_epi32(d2, 0xFF);
+}
+
 template <>
 struct FastRows<Avx2Kernel> {
   ZT_FILL_AVX2 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
@@ -724,17 +813,35 @@ struct FastRows<Avx2Kernel> {
       RowByRow<Avx2Kernel>::Segment(b, y, count, a, c);
       return;
     }
-    Avx2Rows(b, y, count, count, a, c, c);
+    Avx2RowEdges e;
+    Avx2FixedRowEdges(&e, count, a, c, c);
+    Avx2Rows(b, y, count, count, e);
     SkipRows(&a, count);
     SkipRows(&c, count);
   }
-  ZT_FILL_AVX2 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
-                                           FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
+  // The edges of a triangle of more than a few rows are set up in vector
+  // lanes, each in one register (Avx2Edge), and spread from there.
+  ZT_FILL_AVX2 static inline void Corners(const FillBuffers &b, const ScanVertex *top, const ScanVertex *mid,
+                                          const ScanVertex *bot) {
+    const int32_t count = bot->y - top->y, m = mid->y - top->y;
     if (count <= AVX2_FEW_ROWS) {
-      RowByRow<Avx2Kernel>::Triangle(b, y, m, count, lng, upper, lower);
+      FixedEdge lng, upper, lower;
+      FastTriangleEdges(top, mid, bot, &lng, &upper, &lower);
+      RowByRow<Avx2Kernel>::Triangle(b, top->y, m, count, lng, upper, lower);
       return;
     }
-    Avx2Rows(b, y, count, m, lng, upper, lower);
+    const int32_t *recip = g_ReciprocalTable;
+    __m128i lng, dLng, upper, dUpper, lower, dLower;
+    Avx2Edge(&lng, &dLng, top, bot, recip[count]);
+    Avx2Edge(&upper, &dUpper, top, mid, recip[m]);
+    Avx2Edge(&lower, &dLower, mid, bot, recip[count - m]);
+    // The lower edge pulled back m rows, wrapping as the scalar sums do.
+    lower = _mm_sub_epi32(lower, _mm_mullo_epi32(dLower, _mm_set1_epi32(m)));
+    Avx2RowEdges e;
+    Avx2SpreadEdge(lng, dLng, &e.ax0, &e.adx, &e.ac0, &e.adc, &e.az0, &e.adz);
+    Avx2SpreadEdge(upper, dUpper, &e.b1x0, &e.b1dx, &e.b1c0, &e.b1dc, &e.b1z0, &e.b1dz);
+    Avx2SpreadEdge(lower, dLower, &e.b2x0, &e.b2dx, &e.b2c0, &e.b2dc, &e.b2z0, &e.b2dz);
+    Avx2Rows(b, top->y, count, m, e);
   }
 };
 #endif
@@ -854,13 +961,16 @@ struct FastRows<Avx512Kernel> {
     SkipRows(&a, count);
     SkipRows(&c, count);
   }
-  ZT_FILL_AVX512 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
-                                             FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
+  ZT_FILL_AVX512 static inline void Corners(const FillBuffers &b, const ScanVertex *top, const ScanVertex *mid,
+                                            const ScanVertex *bot) {
+    FixedEdge lng, upper, lower;
+    FastTriangleEdges(top, mid, bot, &lng, &upper, &lower);
+    const int32_t count = bot->y - top->y, m = mid->y - top->y;
     if (count > AVX512_FEW_ROWS) {
-      Avx512Rows(b, y, count, m, lng, upper, lower);
+      Avx512Rows(b, top->y, count, m, lng, upper, lower);
       return;
     }
-    RowByRow<Avx512Kernel>::Triangle(b, y, m, count, lng, upper, lower);
+    RowByRow<Avx512Kernel>::Triangle(b, top->y, m, count, lng, upper, lower);
   }
 };
 #endif
@@ -957,30 +1067,6 @@ __attribute__((noinline)) static void FewRowsTriangle(const FillBuffers &buf, co
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // ---- The unchecked few-rows walk with each edge in one register. ----
-
-// A corner's x, y, colour and depth, read as one 16-byte vector.
-static_assert(offsetof(ScanVertex, x) == 0 && offsetof(ScanVertex, y) == 4 && offsetof(ScanVertex, colour) == 8 &&
-                  offsetof(ScanVertex, depth) == 12,
-              "corner fields out of order");
-
-// An edge's x (16.16), colour and depth in lanes 0, 2 and 3 of e (lane 1
-// holds the corner's row and is never read) and their steps in the same
-// lanes of d: FixedStep of r and each 64-bit difference, x's difference
-// in 16.16.  The product r x difference is made modulo 2^64 from the two
-// 32-bit halves of the difference, and bits 16..47 of it plus FIXED_HALF
-// are the step, as FixedStep's arithmetic shift and cut give them.
-ZT_FILL_AVX2 static inline void Avx2Edge(__m128i *e, __m128i *d, const ScanVertex *from, const ScanVertex *to,
-                                         int32_t r) {
-  const __m128i f = _mm_loadu_si128((const __m128i *)from), t = _mm_loadu_si128((const __m128i *)to);
-  *e = _mm_blend_epi32(f, _mm_slli_epi32(f, FIXED_SHIFT), 1);
-  __m256i diff = _mm256_sub_epi64(_mm256_cvtepi32_epi64(t), _mm256_cvtepi32_epi64(f));
-  diff = _mm256_blend_epi32(diff, _mm256_slli_epi64(diff, FIXED_SHIFT), 0x03);
-  const __m256i rv = _mm256_set1_epi64x(r);
-  const __m256i prod = _mm256_add_epi64(_mm256_mul_epu32(rv, diff),
-                                        _mm256_slli_epi64(_mm256_mul_epu32(rv, _mm256_srli_epi64(diff, 32)), 32));
-  const __m256i step = _mm256_srli_epi64(_mm256_add_epi64(prod, _mm256_set1_epi64x(FIXED_HALF)), FIXED_SHIFT);
-  *d = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(step, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-}
 
 // Spans of three pixels or more, out of line: rarer than the shorter ones,
 // and their registers would crowd the walk's.
