@@ -685,9 +685,17 @@ static void mass_exact_rules(const MASS_JOB *job, const MASS_FN *d, int fan, int
  * cell.  The segment's curve parameter is cut where the curve itself
  * crosses a knot line (a crossing enters or leaves at s = 1) and where a
  * ray passes through a knot-grid vertex (two crossings swap), so that on
- * each part the crossings keep their number and order; the strip between
- * two neighbouring crossings (or 0 and 1) is then one smooth piece,
- * mapped onto [0, 1] in s.
+ * each part the same knot lines cross every ray in the same order; the
+ * strip between two neighbouring crossings (or 0 and 1) is then one smooth
+ * piece, mapped onto [0, 1] in s.
+ *
+ * A part's crossings are named once, at its middle, by their knot lines,
+ * and every ray of the part is cut where those lines meet it, held to
+ * [0, 1] and in order.  The strips then cover each ray exactly whatever
+ * rounding does at the part's ends (a part beside a knot line or a vertex
+ * may be a few ulps wide, and counting crossings afresh on each ray there
+ * finds one more or fewer): a cut named wrongly only leaves a kink inside
+ * a strip, which costs evaluations, never the integral.
  * ------------------------------------------------------------------------ */
 
 namespace {
@@ -696,34 +704,62 @@ struct MASS_SPLIT {
   int ncomp;
   const double *ku, *kv; /* interior knots, ascending */
   int nku, nkv;
+  std::vector<int> lines; /* the part's crossing knot lines in ray order:
+                             index into ku, or nku + index into kv */
   double t;              /* the curve parameter of the cuts below */
   int have;
-  std::vector<double> cuts; /* 0, the crossings in (0, 1) ascending, 1 */
+  std::vector<double> cuts; /* 0, the crossings, 1 */
   size_t piece;          /* the strip integrated: cuts[piece] to cuts[piece + 1] */
-  size_t npieces;        /* the strips every ray of this part must have */
-  int bad;               /* a ray met another number of crossings */
 };
 }  // namespace
 
-/* The cuts of the ray at t into sp->cuts; -1 when the curve fails. */
-static int mass_split_at(MASS_SPLIT *sp, double t) {
-  if (sp->have && sp->t == t) return 0;
+/* The knot lines the ray at t crosses inside (0, 1), in order along it,
+ * into sp->lines; -1 when the curve fails. */
+static int mass_split_lines(MASS_SPLIT *sp, double t) {
   double uv[2], jac;
   if (mass_fan_point(sp->d, t, 1.0, uv, &jac) < 0) return -1;
   const double *R = sp->d->R, A[2] = {sp->d->P[0] - R[0], sp->d->P[1] - R[1]};
-  sp->cuts.clear();
-  sp->cuts.push_back(0.0);
+  std::vector<std::pair<double, int>> hit;
   for (int dir = 0; dir < 2; dir++) {
     const double *k = dir ? sp->kv : sp->ku;
     const int n = dir ? sp->nkv : sp->nku;
     if (A[dir] == 0.0) continue;
     for (int i = 0; i < n; i++) {
       const double s = (k[i] - R[dir]) / A[dir];
-      if (s > 0.0 && s < 1.0) sp->cuts.push_back(s);
+      if (s > 0.0 && s < 1.0) hit.push_back({s, dir ? sp->nku + i : i});
     }
   }
-  sp->cuts.push_back(1.0);
-  std::sort(sp->cuts.begin(), sp->cuts.end());
+  std::sort(hit.begin(), hit.end());
+  sp->lines.clear();
+  for (const auto &h : hit) sp->lines.push_back(h.second);
+  sp->have = 0;
+  return 0;
+}
+
+/* Breaks of a fan segment closer than this part of it are merged. */
+static const double kMassMergeBreaks = 1e-9;
+
+/* The cuts of the ray at t by the part's lines into sp->cuts; -1 when the
+ * curve fails. */
+static int mass_split_at(MASS_SPLIT *sp, double t) {
+  if (sp->have && sp->t == t) return 0;
+  double uv[2], jac;
+  if (mass_fan_point(sp->d, t, 1.0, uv, &jac) < 0) return -1;
+  const double *R = sp->d->R, A[2] = {sp->d->P[0] - R[0], sp->d->P[1] - R[1]};
+  sp->cuts.resize(sp->lines.size() + 2);
+  sp->cuts[0] = 0.0;
+  double last = 0.0;
+  for (size_t i = 0; i < sp->lines.size(); i++) {
+    const int line = sp->lines[i], dir = line >= sp->nku;
+    const double k = dir ? sp->kv[line - sp->nku] : sp->ku[line];
+    // A ray parallel to the line (only at a part's end) is cut at 0 or 1:
+    // either keeps the strips covering it.
+    double s = A[dir] != 0.0 ? (k - R[dir]) / A[dir] : k > R[dir] ? 1.0 : 0.0;
+    if (!(s > last)) s = last;
+    if (s > 1.0) s = 1.0;
+    sp->cuts[i + 1] = last = s;
+  }
+  sp->cuts.back() = 1.0;
   sp->t = t;
   sp->have = 1;
   return 0;
@@ -736,10 +772,6 @@ static void mass_split_vec(const double *x, void *data, double *out) {
   ag_v_set_zero(out, sp->ncomp);
   if (mass_split_at(sp, x[1]) < 0) {
     sp->d->failed = 1;
-    return;
-  }
-  if (sp->cuts.size() != sp->npieces + 1) {
-    sp->bad = 1;
     return;
   }
   const double a = sp->cuts[sp->piece], w = sp->cuts[sp->piece + 1] - a;
@@ -851,13 +883,21 @@ static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int
     }
   br.push_back(t1);
   std::sort(br.begin(), br.end());
-  const double merge = 1e-13 * (t1 - t0);
+  // Breaks closer than this part of the segment to each other or to its
+  // ends are one.  A part a few ulps wide cannot be integrated to any
+  // relative request: its strips' widths are differences of nearly equal
+  // cuts, noise at the level of the ulps over the width, and the rules
+  // never settle.  Merged into its neighbour its rays take the
+  // neighbour's lines, which still cover them exactly (above); the
+  // integrand is off smooth only that close to the part's end, which
+  // moves a rule's sum by about the square of this part of it.
+  const double merge = kMassMergeBreaks * (t1 - t0);
   std::vector<double> parts;
   for (double b : br)
     if (parts.empty() || b - parts.back() > merge) parts.push_back(b);
   if (parts.back() != t1) parts.back() = t1;
   if (parts.size() < 2) return -1;
-  // The strips of each part, counted at its middle.
+  // The lines of each part, named at its middle.
   MASS_SPLIT sp;
   sp.d = d;
   sp.ncomp = job->ncomp;
@@ -867,14 +907,13 @@ static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int
   sp.nkv = nkv;
   sp.t = 0.0;
   sp.have = 0;
-  sp.piece = sp.npieces = 0;
-  sp.bad = 0;
-  std::vector<size_t> strips(parts.size() - 1);
+  sp.piece = 0;
+  std::vector<std::vector<int>> lines(parts.size() - 1);
   size_t total = 0;
   for (size_t p = 0; p + 1 < parts.size(); p++) {
-    if (mass_split_at(&sp, 0.5 * (parts[p] + parts[p + 1])) < 0) return 2;
-    strips[p] = sp.cuts.size() - 1;
-    total += strips[p];
+    if (mass_split_lines(&sp, 0.5 * (parts[p] + parts[p + 1])) < 0) return 2;
+    lines[p] = sp.lines;
+    total += sp.lines.size() + 1;
   }
   double tol[AG_MASS_VOL_COMP], v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
   for (int k = 0; k < job->ncomp; k++) tol[k] = abs_tol[k] > 0.0 ? abs_tol[k] / total : abs_tol[k];
@@ -884,24 +923,22 @@ static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int
   mass_exact_rules(job, d, 1, exact);
   exact[1] = -1;
   int status = 0;
-  for (size_t p = 0; p + 1 < parts.size(); p++)
-    for (size_t q = 0; q < strips[p]; q++) {
+  for (size_t p = 0; p + 1 < parts.size(); p++) {
+    sp.lines = lines[p];
+    for (size_t q = 0; q <= lines[p].size(); q++) {
       sp.piece = q;
-      sp.npieces = strips[p];
       sp.have = 0;
       d->have_last = 0;
       const double plo[2] = {0.0, parts[p]}, phi[2] = {1.0, parts[p + 1]};
       double pv[AG_MASS_VOL_COMP], pe[AG_MASS_VOL_COMP];
       int r = mass_gauss(mass_split_vec, &sp, plo, phi, job->ncomp, tol, rel_tol, pv, pe, exact);
       if (d->failed) return 2;
-      if (sp.bad) return -1;
       if (r) {
         sp.have = 0;
         d->have_last = 0;
         r = mass_romberg(mass_split_vec, &sp, plo, phi, 2, job->ncomp, tol, rel_tol, 2,
                          AG_MASS_MAX_LEVEL, pv, pe);
         if (d->failed) return 2;
-        if (sp.bad) return -1;
         if (r) status = 1;
       }
       for (int k = 0; k < job->ncomp; k++) {
@@ -909,6 +946,7 @@ static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int
         e[k] += fabs(pe[k]);
       }
     }
+  }
   for (int k = 0; k < job->ncomp; k++) {
     val[k] += v[k];
     err[k] += e[k];

@@ -256,6 +256,56 @@ BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy, double area_rel) {
   return m;
 }
 
+BoolMeasure BoolMeasurePrecise(AG_SHELL *sh, double rel) {
+  BoolMeasure m;
+  if (!sh) return m;
+  AG_OB *copy = ag_ob_copy(sh);
+  AG_PART *part = copy ? ag_bld_part(nullptr, nullptr, nullptr, static_cast<AG_SHELL *>(copy)) : nullptr;
+  if (!part) {
+    ag_ob_delete(&copy);
+    return m;
+  }
+  AG_SHELL *in = part->oshell;
+  if (!in->box || in->box->min[0] > in->box->max[0]) ag_sh_box_faces(in);
+  double Q[3], D = 0, Vbox = 1, Abox = 0;
+  if (in->box && in->box->min[0] <= in->box->max[0]) {
+    const double *lo = in->box->min, *hi = in->box->max;
+    for (int k = 0; k < 3; k++) {
+      Q[k] = 0.5 * (lo[k] + hi[k]);
+      D += hi[k] - lo[k];
+      Vbox *= hi[k] - lo[k];
+    }
+    Abox = 2 * ((hi[0] - lo[0]) * (hi[1] - lo[1]) + (hi[1] - lo[1]) * (hi[2] - lo[2]) +
+                (hi[2] - lo[2]) * (hi[0] - lo[0]));
+  }
+  // A first estimate to a thousandth, then the measure with tolerances
+  // taken from it: the moments loose, the volume integral to rel of the
+  // estimate, absolute and relative alike (a piece of the sum meets
+  // either its share of the first or rel of itself).
+  double I[AG_MASS_VOL_COMP], E[AG_MASS_VOL_COMP], at[AG_MASS_VOL_COMP], rt[AG_MASS_VOL_COMP];
+  for (int pass = 0; pass < 2 && D > 0; pass++) {
+    const double r = pass ? rel : 1e-3, V = pass ? fabs(I[3]) / 3 : Vbox;
+    for (int k = 0; k < 3; k++) {
+      at[k] = r * V * D;
+      rt[k] = r;
+    }
+    at[3] = 3 * r * V;
+    rt[3] = r;
+    if (ag_sh_vol_integ(part, Q, at, rt, I, E) == 2 || !(fabs(I[3]) > 0)) break;
+    if (pass) {
+      m.volume = I[3] / 3 + BoolClosureFlux(in, Q);
+      m.volume_err = E[3] / 3;
+    }
+  }
+  ag_ob_delete_as(&part);
+  // The area likewise.
+  double A = 0, Ae = 0;
+  if (Abox > 0 && ag_sh_area(sh, 1e-3 * Abox, 1e-3, &A, &Ae) != 2 && A > 0 &&
+      ag_sh_area(sh, rel * A, rel, &m.area, &m.area_err) == 2)
+    m.area = -1;
+  return m;
+}
+
 namespace {
 
 const double pi = M_PI, r2 = sqrt(2.0), r5 = sqrt(5.0);

@@ -88,6 +88,11 @@ struct BoolMeasure {
   double volume = -1, volume_err = 0, area = -1, area_err = 0;
 };
 BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy = 1e-6, double area_rel = 1e-8);
+/* The same measures asked for rel relative: the volume integral of the
+ * faces (ag_sh_vol_integ about the box's centre, closed as above) and the
+ * area each to rel of a first estimate to a thousandth.  -1 where a
+ * measure failed. */
+BoolMeasure BoolMeasurePrecise(AG_SHELL *sh, double rel = 1e-9);
 /* The volume about Q of the thin strips that close a shell whose twin
  * tedges' images on their two faces lie apart (within the tolerances):
  * for each twin pair, the ruled strip between the two images at the same

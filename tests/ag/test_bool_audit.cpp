@@ -12,6 +12,8 @@
 #include <string>
 
 #include "ag/ag.h"
+#include "ag/ag_crv_build.h"
+#include "ag/ag_mass.h"
 #include "ag/ag_sh_bool.h"
 #include "ag/ag_tess.h"
 #include "ag/ag_xff.h"
@@ -212,5 +214,41 @@ TEST(BoolAudit, GeneralMethodRowsAtTheEntriesToleranceStayClosedAndValid) {
       ag_ob_delete_as(&A);
       ag_ob_delete_as(&B);
     }
+  }
+}
+
+TEST(BoolAudit, BelowToleranceLeavesNoFaceNarrowerThanTheTolerance) {
+  // B lies 1e-7 off A's faces y = 0 and y = 1: the results are the
+  // coincident-faces row's, with no sliver face of that width between the
+  // near planes.  A face's width here is twice its area over its
+  // perimeter (a rectangle's shorter side to within a factor 2).
+  const BoolCase *c = nullptr;
+  for (const BoolCase &k : BoolCases())
+    if (k.name == "below tolerance") c = &k;
+  ASSERT_NE(c, nullptr);
+  for (int op = 0; op < 3; op++) {
+    SCOPED_TRACE(kOps[op]);
+    AG_SHELL *A = c->build_a(), *B = c->build_b();
+    int status = 0;
+    AG_SHELL *sh = BaRun(op, A, B, 1e-6, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(sh, nullptr);
+    int faces = 0;
+    for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next, faces++) {
+      double area = 0, err = 0, perimeter = 0;
+      EXPECT_EQ(ag_face_area(f, 1e-12, 1e-9, &area, &err), 0);
+      for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+        for (AG_TEDGE *t = b->te0; t; t = t->next == b->te0 ? nullptr : t->next) {
+          AG_CURVE *crv = ag_te_edge(t);
+          int fails = 0;
+          if (crv) perimeter += ag_leng_crv_tol(crv, 1e-10, &fails);
+        }
+      ASSERT_GT(perimeter, 0) << faces;
+      EXPECT_GE(2 * area / perimeter, 1e-6) << "face " << faces << ": area " << area
+                                            << ", perimeter " << perimeter;
+    }
+    ag_ob_delete_as(&sh);
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
   }
 }

@@ -447,6 +447,20 @@ TEST(Mass, FanStartingBesideAKnotLineMeetsATightRequest) {
   }
 }
 
+/* The same surface and truth with a corner of the loop a few ulps beside
+ * the knot line u = 0.3 (and once beside the grid vertex (0.3, 0.5)), so
+ * that the edges from and to it cross the line a hair from their ends:
+ * the parts of those spans between the end and the crossing are a few
+ * ulps wide, and whether a ray there meets the line just inside or just
+ * outside the fan is rounding.  The request is met as anywhere else. */
+TEST(Mass, CornerAHairFromAKnotLineMeetsATightRequest) {
+  for (double off : {-3e-13, -4e-14, 4e-14, 3e-13}) {
+    SCOPED_TRACE(off);
+    ExpectKinkedSurfaceLoopArea({{0.1, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.3 + off, 0.9}, {0.05, 0.6}});
+    ExpectKinkedSurfaceLoopArea({{0.1, 0.1}, {0.95, 0.2}, {0.3 + off, 0.5 + off}, {0.5, 0.95}, {0.05, 0.6}});
+  }
+}
+
 /* Polynomials in (u, v) as coefficient grids c[i][j] of u^i v^j, in long
  * double so that the truth's own rounding stays below the integrator's. */
 typedef long double Real;

@@ -95,22 +95,6 @@ const char *SbKnownScaled(const std::string &row, double s) {
   return it == known.end() ? nullptr : it->second.c_str();
 }
 
-/* Rows whose areas the measure does not give: ag_face_area of a
- * cylinder's lateral face comes out 5 % low (214.92 for 72 pi). */
-bool SbAreaUnmeasured(const std::string &row) {
-  return row == "through hole" || row == "tangent cylinder" || row == "cone in cylinder";
-}
-
-/* Rows whose results carry fitted curves through tangent points: the
- * fan integrals of their faces converge slowly (tens of seconds to 1e-6),
- * so volumes are measured coarsely, at the centroid accuracy given here
- * (0: the row is measured finely), and checked within the measure's
- * bound, areas not compared.  The torus's pieces take seconds at 2e-3. */
-double SbCoarseMeasure(const std::string &row) {
-  if (row == "torus on a bitangent plane") return 1e-2;
-  return 0;
-}
-
 class ShBoolTable : public ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -314,31 +298,22 @@ TEST_P(ShBoolTable, Row) {
       printf("%s %s: known, %s: %s\n", c.name.c_str(), kOps[op], known,
              BoolCheckShell(sh, x.genus, x.pieces).c_str());
       ag_ob_delete_as(&sh);
-    } else if (SbCoarseMeasure(c.name) > 0) {
-      EXPECT_NE(x.kind, kBoolEmpty);
-      EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
-      EXPECT_EQ(sh->outer, 1);
-      const BoolMeasure m = BoolMeasureShell(sh, SbCoarseMeasure(c.name), 1e-1);
-      EXPECT_NEAR(m.volume, x.volume, fmax(1e-6 * x.volume, 2 * m.volume_err));
-      printf("%s %s: volume %.10g (%.10g), bound %.3g\n", c.name.c_str(), kOps[op], m.volume,
-             x.volume, m.volume_err);
-      ag_ob_delete_as(&sh);
     } else {
       EXPECT_NE(x.kind, kBoolEmpty);
       EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
       EXPECT_EQ(sh->outer, 1);
-      const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
-      const BoolMeasure ma = x.kind == kBoolSameA ? BoolMeasureShell(A, 1e-4, 1e-6) : BoolMeasure();
+      // The measures asked for 1e-9, their bounds held to it, and each
+      // within 1e-6 of the exact value.
+      const BoolMeasure m = BoolMeasurePrecise(sh);
+      const BoolMeasure ma = x.kind == kBoolSameA ? BoolMeasurePrecise(A) : BoolMeasure();
       const double ve = x.kind == kBoolSameA ? ma.volume : x.volume;
       const double ae = x.kind == kBoolSameA ? ma.area : x.area;
-      if (!known) {
-        EXPECT_NEAR(m.volume, ve, fmax(1e-6 * ve, 2 * m.volume_err));
-        if (!SbAreaUnmeasured(c.name)) {
-          EXPECT_NEAR(m.area, ae, fmax(1e-6 * ae, 2 * m.area_err));
-        }
-      }
-      printf("%s %s: volume %.10g (%.10g), area %.10g (%.10g)%s\n", c.name.c_str(), kOps[op],
-             m.volume, ve, m.area, ae, known ? " known" : "");
+      EXPECT_LE(m.volume_err, 1e-9 * ve);
+      EXPECT_LE(m.area_err, 2e-9 * ae);
+      EXPECT_NEAR(m.volume, ve, 1e-6 * ve);
+      EXPECT_NEAR(m.area, ae, 1e-6 * ae);
+      printf("%s %s: volume %.12g (%.12g), area %.12g (%.12g)\n", c.name.c_str(), kOps[op],
+             m.volume, ve, m.area, ae);
       ag_ob_delete_as(&sh);
     }
     ag_ob_delete_as(&A);
@@ -376,10 +351,12 @@ TEST(ShBool, HundredHolesDrilledOneByOne) {
     sh = r;
   }
   EXPECT_EQ(BoolCheckShell(sh, 100, 1), "");
-  // A coarse measure (the fine one takes seconds here): within 1e-5
-  // relative; the benchmark measures it finely.
-  const BoolMeasure m = BoolMeasureShell(sh, 0.05, 1e-2);
-  EXPECT_NEAR(m.volume, 1000 - 90 * M_PI, 1e-5 * (1000 - 90 * M_PI));
+  // Each hole takes 0.09 pi from the top and the bottom and adds 6 pi.
+  const double V = 1000 - 90 * M_PI, S = 600 + 582 * M_PI;
+  const BoolMeasure m = BoolMeasurePrecise(sh);
+  EXPECT_LE(m.volume_err, 1e-9 * V);
+  EXPECT_NEAR(m.volume, V, 1e-6 * V);
+  EXPECT_NEAR(m.area, S, 1e-6 * S);
   ag_ob_delete_as(&sh);
 }
 

@@ -625,32 +625,31 @@ static inline void FileUpSide(int32_t a, int32_t b, uint32_t slot, int32_t *curs
   if (a < b) records[cursor[a]++] = {(uint32_t)b, slot};
 }
 
-static inline bool DistinctCorners(const int32_t *q, bool triangle) {
-  const bool three = q[0] != q[1] && q[0] != q[2] && q[1] != q[2];
-  return three && (triangle || (q[3] != q[0] && q[3] != q[1]));
-}
-
 // 1. start[p + 2] counts the up sides of lower end p.  0 when some face
 // repeats a corner.  Each side adds its compare to its start's count: no
 // branch, and no one count that every side running down would add to in
-// turn (a chain of loads waiting on stores).
+// turn (a chain of loads waiting on stores).  A triangle's fourth corner
+// repeats its third, so its four sides in the quadrilateral's form are
+// its three and one of no length, which counts nothing: no branch on the
+// face's kind either.  A repeated corner is looked for in the lanes of
+// one register (a corner against the next and against the one across;
+// lane 2 compares the third corner with the fourth, a triangle's mark,
+// and again the first with the third) and reported after the pass.
 ZT_BREAK_STEP bool CountUpSides(const int32_t (*faces)[4], int32_t nf, int32_t *start) {
   int32_t *count = start + 2;
+  int repeats = 0;
   for (int32_t f = 0; f < nf; f++) {
+    const __m128i q = _mm_loadu_si128((const __m128i *)faces[f]);
+    const __m128i next = _mm_shuffle_epi32(q, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128i across = _mm_shuffle_epi32(q, _MM_SHUFFLE(1, 0, 3, 2));
+    repeats |= _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(q, next), _mm_cmpeq_epi32(q, across))));
     const int32_t q0 = faces[f][0], q1 = faces[f][1], q2 = faces[f][2], q3 = faces[f][3];
-    const int32_t q[4] = {q0, q1, q2, q3};
-    const bool tri = q2 == q3;
-    if (!DistinctCorners(q, tri)) return false;
     count[q0] += q0 < q1;
     count[q1] += q1 < q2;
-    if (tri) {
-      count[q2] += q2 < q0;
-    } else {
-      count[q2] += q2 < q3;
-      count[q3] += q3 < q0;
-    }
+    count[q2] += q2 < q3;
+    count[q3] += q3 < q0;
   }
-  return true;
+  return (repeats & 0xB) == 0;
 }
 
 // 2. The normals (hasNormal gains FACE_TRIANGLE for a triangle; a face
@@ -842,6 +841,18 @@ ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_
     // The chunks numbered end at slot `numbered` (past the last slot at
     // the last chunk, so every entry is renumbered then).
     const int64_t numbered = USED_CHUNK * (c + 1);
+    // A face's four entries at a time while all four are numbered (one
+    // branch a face), then one at a time up to the first that is not.
+    const __m128i limit = _mm_set1_epi32((int32_t)numbered);
+    for (; i + 4 <= slots; i += 4) {
+      const __m128i v = _mm_loadu_si128((const __m128i *)(map + i));
+      if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(v, limit))) != 0xF) break;
+      const uint64_t lo = (uint64_t)_mm_cvtsi128_si64(v), hi = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v));
+      map[i] = number[(uint32_t)lo];
+      map[i + 1] = number[lo >> 32];
+      map[i + 2] = number[(uint32_t)hi];
+      map[i + 3] = number[hi >> 32];
+    }
     for (; i < slots; i++) {
       const int32_t v = map[i];
       if (v >= numbered) break;

@@ -130,45 +130,37 @@ TEST(PeerShBool, VolumesAndAreasAgreeWithOcctFuseCommonCut) {
 #else
   // The rows our driver gets right, through BRepAlgoAPI_Fuse, _Common and
   // _Cut measured by BRepGProp: where OCCT's result is valid the volumes
-  // agree within 1e-6 relative, the areas too except on cylinder faces
-  // (our area measure of those is not right yet); OCCT's invalid results
-  // are printed by name.
+  // agree within 1e-6 relative, and so do the areas; OCCT's invalid
+  // results are printed by name.
   gp_Trsf turn;
   turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), M_PI / 4);
   const TopoDS_Shape unit = PbBox(0, 0, 0, 1, 1, 1);
-  struct Row {
-    PbRow shapes;
-    bool cylinders;
+  const PbRow rows[] = {
+      {"overlapping boxes", PbBox(0, 0, 0, 2, 2, 2), PbBox(1, 1, 1, 3, 3, 3)},
+      {"coincident faces", unit, PbBox(0.5, 0, 0, 1.5, 1, 1)},
+      {"sliver", unit, PbBox(1 - 1e-4, 0, 0, 2 - 1e-4, 1, 1)},
+      {"turned copy", unit, BRepBuilderAPI_Transform(unit, turn, true).Shape()},
+      {"through hole", PbBox(0, 0, 0, 10, 10, 10),
+       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3.0, 12.0).Shape()},
+      {"spheres", BRepPrimAPI_MakeSphere(1.0).Shape(),
+       BRepPrimAPI_MakeSphere(gp_Pnt(1, 0, 0), 1.0).Shape()},
+      {"sphere at a corner", PbBox(0, 0, 0, 10, 10, 10), BRepPrimAPI_MakeSphere(4.0).Shape()},
+      {"sphere on its seam with poles",
+       BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1)), 1.0).Shape(),
+       PbBox(-2, 0, -2, 2, 2, 2)},
   };
-  const Row rows[] = {
-      {{"overlapping boxes", PbBox(0, 0, 0, 2, 2, 2), PbBox(1, 1, 1, 3, 3, 3)}, false},
-      {{"coincident faces", unit, PbBox(0.5, 0, 0, 1.5, 1, 1)}, false},
-      {{"sliver", unit, PbBox(1 - 1e-4, 0, 0, 2 - 1e-4, 1, 1)}, false},
-      {{"turned copy", unit, BRepBuilderAPI_Transform(unit, turn, true).Shape()}, false},
-      {{"through hole", PbBox(0, 0, 0, 10, 10, 10),
-        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3.0, 12.0).Shape()},
-       true},
-      {{"spheres", BRepPrimAPI_MakeSphere(1.0).Shape(),
-        BRepPrimAPI_MakeSphere(gp_Pnt(1, 0, 0), 1.0).Shape()},
-       false},
-      {{"sphere at a corner", PbBox(0, 0, 0, 10, 10, 10), BRepPrimAPI_MakeSphere(4.0).Shape()}, false},
-      {{"sphere on its seam with poles",
-        BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1)), 1.0).Shape(),
-        PbBox(-2, 0, -2, 2, 2, 2)},
-       false},
-  };
-  for (const Row &row : rows) {
+  for (const PbRow &row : rows) {
     const BoolCase *c = nullptr;
     for (const BoolCase &k : BoolCases())
-      if (k.name == row.shapes.name) c = &k;
+      if (k.name == row.name) c = &k;
     ASSERT_NE(c, nullptr);
     for (int op = 0; op < 3; op++) {
-      SCOPED_TRACE(std::string(row.shapes.name) + " " + std::to_string(op));
-      TopoDS_Shape o = op == 0   ? BRepAlgoAPI_Fuse(row.shapes.a, row.shapes.b).Shape()
-                       : op == 1 ? BRepAlgoAPI_Common(row.shapes.a, row.shapes.b).Shape()
-                                 : BRepAlgoAPI_Cut(row.shapes.a, row.shapes.b).Shape();
+      SCOPED_TRACE(std::string(row.name) + " " + std::to_string(op));
+      TopoDS_Shape o = op == 0   ? BRepAlgoAPI_Fuse(row.a, row.b).Shape()
+                       : op == 1 ? BRepAlgoAPI_Common(row.a, row.b).Shape()
+                                 : BRepAlgoAPI_Cut(row.a, row.b).Shape();
       if (!BRepCheck_Analyzer(o).IsValid()) {
-        printf("occt: %s op %d: invalid result\n", row.shapes.name, op);
+        printf("occt: %s op %d: invalid result\n", row.name, op);
         continue;
       }
       GProp_GProps gv, ga;
@@ -182,9 +174,7 @@ TEST(PeerShBool, VolumesAndAreasAgreeWithOcctFuseCommonCut) {
       ASSERT_NE(sh, nullptr);
       const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
       EXPECT_NEAR(m.volume, gv.Mass(), fmax(1e-6 * gv.Mass(), 2 * m.volume_err));
-      if (!row.cylinders) {
-        EXPECT_NEAR(m.area, ga.Mass(), fmax(1e-6 * ga.Mass(), 2 * m.area_err));
-      }
+      EXPECT_NEAR(m.area, ga.Mass(), fmax(1e-6 * ga.Mass(), 2 * m.area_err));
       ag_ob_delete_as(&sh);
       ag_ob_delete_as(&A);
       ag_ob_delete_as(&B);
