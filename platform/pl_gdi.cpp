@@ -6,6 +6,9 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <new>
 #include <unordered_set>
@@ -1385,6 +1388,39 @@ static inline uint32_t conv(const Conv *c, uint32_t p) {
   return (uint32_t)pl_nearest_index(c->dst->colors, c->dst->ncolors, col);
 }
 
+// Sixteen 24-bit pixels a step onto a 32-bit row where the map gives all
+// sixteen to the window (or there is no map): each pixel's three bytes
+// become the low three of its word and the top byte 0, as the one-by-one
+// loop makes them.  Pixels i .. i1 - 1 of the span; dst and map start at
+// the span's first pixel.  Returns the pixel it stopped at.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) static int blit24to32_ssse3(uint32_t *dst, const uint8_t *src, const uint16_t *map,
+                                                             uint16_t slot, int i, int i1) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+  const __m128i own = _mm_set1_epi16((short)slot);
+  for (; i + 16 <= i1; i += 16) {
+    if (map) {
+      const __m128i m0 = _mm_loadu_si128((const __m128i *)(map + i)), m1 = _mm_loadu_si128((const __m128i *)(map + i + 8));
+      const __m128i all = _mm_and_si128(_mm_cmpeq_epi16(m0, own), _mm_cmpeq_epi16(m1, own));
+      if (_mm_movemask_epi8(all) != 0xFFFF) break;
+    }
+    const uint8_t *q = src + 3 * (size_t)i;
+    const __m128i s0 = _mm_loadu_si128((const __m128i *)q), s1 = _mm_loadu_si128((const __m128i *)(q + 16)),
+                  s2 = _mm_loadu_si128((const __m128i *)(q + 32));
+    __m128i *o = (__m128i *)(dst + i);
+    _mm_storeu_si128(o, _mm_shuffle_epi8(s0, spread));
+    _mm_storeu_si128(o + 1, _mm_shuffle_epi8(_mm_alignr_epi8(s1, s0, 12), spread));
+    _mm_storeu_si128(o + 2, _mm_shuffle_epi8(_mm_alignr_epi8(s2, s1, 8), spread));
+    _mm_storeu_si128(o + 3, _mm_shuffle_epi8(_mm_srli_si128(s2, 4), spread));
+  }
+  return i;
+}
+static int have_ssse3(void) {
+  static const int yes = __builtin_cpu_supports("ssse3") ? 1 : 0;
+  return yes;
+}
+#endif
+
 // Stretches src rectangle (sx, sy, sw, sh; top-down rows) onto the target.
 static void stretch(PlTarget *t, int x, int y, int w, int h, const PlSurface *src, int sx, int sy, int sw,
                     int sh, DWORD rop, uint32_t patpix) {
@@ -1446,8 +1482,23 @@ static void stretch(PlTarget *t, int x, int y, int w, int h, const PlSurface *sr
       uint32_t *dr = (uint32_t *)pl_row(t->s, dy);
       int i = i0;
       // Four pixels a step from three 32-bit words where the map gives all
-      // four to this window, one by one where it does not.
+      // four to this window, one by one where it does not; sixteen a step
+      // where the processor shuffles bytes, until the map says otherwise.
       const uint64_t slot4 = 0x0001000100010001ull * t->slot;
+#if defined(__x86_64__)
+      const int base = t->ox + x;
+      if (have_ssse3())
+        for (;;) {
+          i = blit24to32_ssse3(dr + base, sr + 3 * (size_t)sx, m ? m + base : NULL, t->slot, i, i1);
+          if (i + 16 > i1) break;
+          // A block shared with another window: its pixels one by one.
+          for (int k = 0; k < 16; ++k, ++i) {
+            if (m[base + i] != t->slot) continue;
+            const uint8_t *q = sr + 3 * (size_t)(sx + i);
+            dr[base + i] = (uint32_t)q[0] | ((uint32_t)q[1] << 8) | ((uint32_t)q[2] << 16);
+          }
+        }
+#endif
       for (; i + 4 <= i1; i += 4) {
         const int dx = t->ox + x + i;
         uint64_t m4 = slot4;

@@ -184,7 +184,8 @@ static int ensure_surface(PlWindow *t) {
   PlSurface *ns = (PlSurface *)calloc(1, sizeof(PlSurface));
   if (!ns) return 0;
   if (!pl_surface_alloc(ns, w, h, 32, 0)) { free(ns); return 0; }
-  uint16_t *nm = (uint16_t *)calloc((size_t)w * (size_t)h, sizeof(uint16_t));
+  // Every entry is written by pl_build_map below.
+  uint16_t *nm = (uint16_t *)malloc((size_t)w * (size_t)h * sizeof(uint16_t));
   if (!nm) { pl_surface_free(ns); free(ns); return 0; }
   if (t->surf) {
     int cw = t->surf->w < w ? t->surf->w : w, ch = t->surf->h < h ? t->surf->h : h;

@@ -239,6 +239,11 @@ void ConsoleAppendText(ConsoleRecord *c, const char *text, int32_t kind) {
   c->caretColumn = (int16_t)line->length;
   line->kind = kind;
   const int32_t again = EchoLeavePrompt(c, text, kind);
+  // Program output holds its line repaints back until it is all in: a
+  // message that scrolls the view then costs one whole repaint, not one
+  // per line as well.  Typed text (whose Enter runs a command) and output
+  // that edits the line with backspaces paint as they go.
+  const bool hold = kind == CONSOLE_KIND_OUTPUT && !strchr(text, 8) && ConsoleHoldLineRedraws();
   int32_t from = line->length;
   for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
     line = ConsoleInputLine(c);
@@ -272,6 +277,7 @@ void ConsoleAppendText(ConsoleRecord *c, const char *text, int32_t kind) {
   EchoInputLine(c, 0);
   if (again) EchoPromptAgain(c);
   ConsoleRedrawLine(c, c->lineCount, from);
+  if (hold) ConsoleReleaseLineRedraws(c);
   ConsoleKeepCaretVisible(&c->command);
   ConsoleKeepCaretVisible(&c->history);
 }

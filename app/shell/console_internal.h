@@ -14,6 +14,14 @@ ConsoleLine *ConsoleInputLine(ConsoleRecord *c);
 void ConsoleFinishLine(ConsoleRecord *c);
 // Repaints line l of both windows from column `from` on, at once.
 void ConsoleRedrawLine(ConsoleRecord *c, int32_t l, int32_t from);
+// Holds the line repaints of ConsoleRedrawLine back until the release.
+// Returns 1; 0 when they are held already (the release belongs to the
+// caller that began holding).
+int32_t ConsoleHoldLineRedraws(void);
+// Makes the held line repaints in their order, leaving out those of a
+// part whose view ConsoleKeepCaretVisible is about to scroll (it repaints
+// that part whole), and stops holding.
+void ConsoleReleaseLineRedraws(ConsoleRecord *c);
 // Repaints both windows.
 void ConsoleRedrawAll(ConsoleRecord *c);
 // Repaints both windows after the oldest line was dropped: a part that

@@ -60,7 +60,25 @@ static int32_t ColumnX(const EditorPart *p, int32_t col) {
   return (col - p->firstColumn) * p->charWidth + CONSOLE_TEXT_MARGIN;
 }
 
-static void RedrawPartLine(EditorPart *p, int32_t l, int32_t from) {
+// Line repaints held back while program output is appended, per part: a
+// part whose view then scrolls, or that must be repainted whole, gets one
+// whole repaint, which covers every row the held repaints would have
+// drawn; any other part gets them in their order.  A held repaint draws a
+// finished line or the input line as it is at the end, and a line's text
+// no longer changes once it is finished.
+#define CONSOLE_HELD_REDRAWS 16
+struct HeldRedraws {
+  int32_t whole, count;
+  int32_t line[CONSOLE_HELD_REDRAWS], from[CONSOLE_HELD_REDRAWS];
+};
+static struct {
+  int32_t holding;
+  HeldRedraws part[2];  // command, history
+} s_Held;
+
+static HeldRedraws *HeldOf(const EditorPart *p) { return &s_Held.part[p->partId == 2 ? 1 : 0]; }
+
+static void PaintPartLine(EditorPart *p, int32_t l, int32_t from) {
   if (!p->window || p->magic != CONSOLE_MAGIC || l < p->firstLine || l > p->firstLine + p->rows) return;
   if (!IsWindowVisible(p->window)) return;
   RECT r;
@@ -71,6 +89,40 @@ static void RedrawPartLine(EditorPart *p, int32_t l, int32_t from) {
   r.bottom = r.top + p->lineHeight;
   InvalidateRect(p->window, &r, TRUE);
   UpdateWindow(p->window);
+}
+
+static void ReplayHeld(EditorPart *p, HeldRedraws *h) {
+  for (int32_t i = 0; i < h->count; ++i) PaintPartLine(p, h->line[i], h->from[i]);
+  h->count = 0;
+}
+
+static void RedrawPartLine(EditorPart *p, int32_t l, int32_t from) {
+  if (!s_Held.holding) {
+    PaintPartLine(p, l, from);
+    return;
+  }
+  HeldRedraws *h = HeldOf(p);
+  if (h->whole) return;
+  if (h->count == CONSOLE_HELD_REDRAWS) ReplayHeld(p, h);
+  h->line[h->count] = l, h->from[h->count] = from;
+  h->count++;
+}
+
+static void RepaintPart(EditorPart *p) {
+  if (s_Held.holding) {
+    HeldOf(p)->whole = 1;
+    HeldOf(p)->count = 0;
+    return;
+  }
+  InvalidateRect(p->window, NULL, TRUE);
+  UpdateWindow(p->window);
+}
+
+int32_t ConsoleHoldLineRedraws(void) {
+  if (s_Held.holding) return 0;
+  memset(&s_Held, 0, sizeof s_Held);
+  s_Held.holding = 1;
+  return 1;
 }
 
 void ConsoleRedrawLine(ConsoleRecord *c, int32_t l, int32_t from) {
@@ -95,10 +147,12 @@ void ConsoleRedrawAfterDrop(ConsoleRecord *c, const int32_t kept[2]) {
     EditorPart *p = parts[i];
     if (!p->window || p->magic != CONSOLE_MAGIC || !IsWindowVisible(p->window)) continue;
     if (kept[i] && !HasSelection(p)) {
+      // The held repaints' lines moved up one with their rows.
+      HeldRedraws *h = HeldOf(p);
+      for (int32_t k = 0; k < h->count; ++k) h->line[k]--;
       RedrawPartLine(p, c->lineCount, 0);
     } else {
-      InvalidateRect(p->window, NULL, TRUE);
-      UpdateWindow(p->window);
+      RepaintPart(p);
     }
   }
 }
@@ -119,16 +173,43 @@ static void UpdateScrollBar(EditorPart *p) {
   if (p->partId == 2) SetScrollPos(p->window, SB_VERT, p->firstLine, TRUE);
 }
 
+// The first column and line that show the caret, from the part's present
+// ones.
+static void CaretView(const EditorPart *p, int32_t *firstColumn, int32_t *firstLine) {
+  const ConsoleRecord *c = p->console;
+  const int32_t cols = p->columns > 0 ? p->columns : 1, rows = p->rows > 0 ? p->rows : 1;
+  int32_t column = p->firstColumn, line = p->firstLine;
+  while (c->caretColumn < column) column -= p->hScrollStep;
+  if (column < 0) column = 0;
+  while (c->caretColumn >= column + cols) column += p->hScrollStep;
+  if (c->caretLine < line) line = c->caretLine;
+  if (c->caretLine >= line + rows) line = c->caretLine - rows + 1;
+  *firstColumn = column, *firstLine = line;
+}
+
+void ConsoleReleaseLineRedraws(ConsoleRecord *c) {
+  s_Held.holding = 0;
+  EditorPart *parts[2] = {&c->command, &c->history};
+  for (EditorPart *p : parts) {
+    HeldRedraws *h = HeldOf(p);
+    int32_t column = p->firstColumn, line = p->firstLine;
+    if (p->magic == CONSOLE_MAGIC) CaretView(p, &column, &line);
+    const bool visible = p->window && p->magic == CONSOLE_MAGIC && IsWindowVisible(p->window);
+    if ((column != p->firstColumn || line != p->firstLine) && visible) {
+      // ConsoleKeepCaretVisible repaints the part whole.
+    } else if (h->whole) {
+      if (visible) RepaintPart(p);
+    } else {
+      ReplayHeld(p, h);
+    }
+    h->whole = 0, h->count = 0;
+  }
+}
+
 void ConsoleKeepCaretVisible(EditorPart *p) {
   if (!p || p->magic != CONSOLE_MAGIC) return;
-  ConsoleRecord *c = p->console;
   const int32_t oldColumn = p->firstColumn, oldLine = p->firstLine;
-  const int32_t cols = p->columns > 0 ? p->columns : 1, rows = p->rows > 0 ? p->rows : 1;
-  while (c->caretColumn < p->firstColumn) p->firstColumn -= p->hScrollStep;
-  if (p->firstColumn < 0) p->firstColumn = 0;
-  while (c->caretColumn >= p->firstColumn + cols) p->firstColumn += p->hScrollStep;
-  if (c->caretLine < p->firstLine) p->firstLine = c->caretLine;
-  if (c->caretLine >= p->firstLine + rows) p->firstLine = c->caretLine - rows + 1;
+  CaretView(p, &p->firstColumn, &p->firstLine);
   if (oldColumn != p->firstColumn || oldLine != p->firstLine) {
     // A hidden history is painted whole when it is shown.
     if (IsWindowVisible(p->window)) {
@@ -157,6 +238,13 @@ void ConsoleScrollLines(EditorPart *p, int32_t n) {
   else r.bottom = -delta * p->lineHeight + CONSOLE_TEXT_MARGIN;
   InvalidateRect(p->window, &r, TRUE);
   UpdateWindow(p->window);
+  if (delta > 0) {
+    // The rows moved up over the top margin, which shows no text.
+    GetClientRect(p->window, &r);
+    r.bottom = CONSOLE_TEXT_MARGIN;
+    InvalidateRect(p->window, &r, TRUE);
+    UpdateWindow(p->window);
+  }
   UpdateScrollBar(p);
   if (GetFocus() == p->window) ConsolePlaceCaret(p);
 }
@@ -502,6 +590,42 @@ void ConsolePaint(EditorPart *p) {
   EndPaint(p->window, &ps);
 }
 
+// The window's background, but not under the rows ConsolePaint is about to
+// draw: each row's text span fills the row opaque across to the right
+// edge, over whatever was there.  The margins, any part of a row left of
+// its span, and the rows below the last line are filled with the class
+// brush as the default erase fills the whole window.  0 without a brush.
+static LRESULT EraseAroundRows(EditorPart *p, HDC dc) {
+  HBRUSH brush = (HBRUSH)GetClassLongA(p->window, GCL_HBRBACKGROUND);
+  if (!brush) return 0;
+  const ConsoleRecord *c = p->console;
+  RECT client;
+  GetClientRect(p->window, &client);
+  int32_t y = 0;  // the top of what is left to erase
+  for (int32_t row = 0; row <= p->rows; ++row) {
+    const int32_t l = p->firstLine + row;
+    if (l > c->lineCount) break;
+    const ConsoleLine *line = c->lines[l];
+    const int32_t top = RowY(p, l);
+    if (top > y) {
+      const RECT r = {0, y, client.right, top};
+      FillRect(dc, &r, brush);
+    }
+    const int32_t first = p->firstColumn < line->length ? p->firstColumn : line->length;
+    const int32_t left = first == p->firstColumn ? 0 : ColumnX(p, first);
+    if (left > 0) {
+      const RECT r = {0, top, left, top + p->lineHeight};
+      FillRect(dc, &r, brush);
+    }
+    if (top + p->lineHeight > y) y = top + p->lineHeight;
+  }
+  if (y < client.bottom) {
+    const RECT r = {0, y, client.right, client.bottom};
+    FillRect(dc, &r, brush);
+  }
+  return 1;
+}
+
 // The character cell under a client point, clamped to a line and its text.
 static void CellAt(EditorPart *p, LPARAM lp, int32_t *line, int32_t *col, int *below) {
   ConsoleRecord *c = p->console;
@@ -553,6 +677,9 @@ static LRESULT MouseMessage(EditorPart *p, UINT msg, WPARAM wp, LPARAM lp) {
 static int CommonMessage(EditorPart *p, UINT msg, WPARAM wp, LPARAM lp, LRESULT *out) {
   *out = 0;
   switch (msg) {
+    case WM_ERASEBKGND:
+      *out = EraseAroundRows(p, (HDC)wp);
+      return 1;
     case WM_PAINT:
       ConsolePaint(p);
       return 1;

@@ -274,46 +274,57 @@ TEST_F(GdiTest, StretchDIBitsCountsSourceRowsFromTheBottom) {
 // A 24-bit picture of odd width shown unscaled on a window, partly off its
 // left edge and partly under a child window: every visible pixel is the
 // picture's, the child keeps its own, nothing past the picture changes.
+// Pictures narrow and wide (the wide one in blocks of sixteen pixels, the
+// child inside one of them and the last block cut short).
 TEST_F(GdiTest, TwentyFourBitPictureOnAWindowKeepsEveryPixelAndTheChildsOwn) {
-  HWND p = make_window("P", WS_POPUP | WS_VISIBLE, 0, 0, 48, 20);
-  HWND c = make_window("C", WS_CHILD | WS_VISIBLE, 9, 4, 7, 5, p);
-  pump();
-  HDC pdc = GetDC(p), cdc = GetDC(c);
-  RECT all = {0, 0, 48, 20}, cr = {0, 0, 7, 5};
-  FillRect(pdc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
-  FillRect(cdc, &cr, (HBRUSH)GetStockObject(GRAY_BRUSH));
-  const COLORREF grey = GetPixel(cdc, 0, 0);
-  const int w = 37, h = 6, rowBytes = (3 * w + 3) / 4 * 4;
-  struct {
-    BITMAPINFOHEADER h;
-    RGBQUAD c[1];
-  } bi = {};
-  bi.h.biSize = 40;
-  bi.h.biWidth = w;
-  bi.h.biHeight = h;
-  bi.h.biPlanes = 1;
-  bi.h.biBitCount = 24;
-  std::vector<uint8_t> bits((size_t)rowBytes * h);
-  for (size_t i = 0; i < bits.size(); ++i) bits[i] = (uint8_t)(i * 37 + 11);
-  // Columns -3 .. 33 of the window, rows 2 .. 7.
-  StretchDIBits(pdc, -3, 2, w, h, 0, 0, w, h, bits.data(), (BITMAPINFO *)&bi, DIB_RGB_COLORS, SRCCOPY);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 48; ++x) {
-      const bool child = x >= 9 && x < 16 && y >= 4 && y < 9;
-      if (child) {
-        EXPECT_EQ(GetPixel(cdc, x - 9, y - 4), grey) << x << " " << y;
-        continue;
+  struct Case {
+    int windowWidth, pictureWidth, childX;
+  };
+  for (const Case k : {Case{48, 37, 9}, Case{160, 151, 70}}) {
+    SCOPED_TRACE(k.pictureWidth);
+    const int W = k.windowWidth, cx = k.childX;
+    HWND p = make_window("P", WS_POPUP | WS_VISIBLE, 0, 0, W, 20);
+    HWND c = make_window("C", WS_CHILD | WS_VISIBLE, cx, 4, 7, 5, p);
+    pump();
+    HDC pdc = GetDC(p), cdc = GetDC(c);
+    RECT all = {0, 0, W, 20}, cr = {0, 0, 7, 5};
+    FillRect(pdc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    FillRect(cdc, &cr, (HBRUSH)GetStockObject(GRAY_BRUSH));
+    const COLORREF grey = GetPixel(cdc, 0, 0);
+    const int w = k.pictureWidth, h = 6, rowBytes = (3 * w + 3) / 4 * 4;
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD c[1];
+    } bi = {};
+    bi.h.biSize = 40;
+    bi.h.biWidth = w;
+    bi.h.biHeight = h;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 24;
+    std::vector<uint8_t> bits((size_t)rowBytes * h);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = (uint8_t)(i * 37 + 11);
+    // Columns -3 .. w - 4 of the window, rows 2 .. 7.
+    StretchDIBits(pdc, -3, 2, w, h, 0, 0, w, h, bits.data(), (BITMAPINFO *)&bi, DIB_RGB_COLORS, SRCCOPY);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool child = x >= cx && x < cx + 7 && y >= 4 && y < 9;
+        if (child) {
+          EXPECT_EQ(GetPixel(cdc, x - cx, y - 4), grey) << x << " " << y;
+          continue;
+        }
+        COLORREF want = RGB(0, 0, 0);
+        const int sx = x + 3, sy = y - 2;
+        if (sx < w && sy >= 0 && sy < h) {
+          const uint8_t *q = bits.data() + (size_t)(h - 1 - sy) * rowBytes + 3 * (size_t)sx;
+          want = RGB(q[2], q[1], q[0]);
+        }
+        EXPECT_EQ(GetPixel(pdc, x, y), want) << x << " " << y;
       }
-      COLORREF want = RGB(0, 0, 0);
-      const int sx = x + 3, sy = y - 2;
-      if (sx < w && sy >= 0 && sy < h) {
-        const uint8_t *q = bits.data() + (size_t)(h - 1 - sy) * rowBytes + 3 * (size_t)sx;
-        want = RGB(q[2], q[1], q[0]);
-      }
-      EXPECT_EQ(GetPixel(pdc, x, y), want) << x << " " << y;
-    }
-  ReleaseDC(c, cdc);
-  ReleaseDC(p, pdc);
+    ReleaseDC(c, cdc);
+    ReleaseDC(p, pdc);
+    DestroyWindow(p);
+    pump();
+  }
 }
 
 TEST_F(GdiTest, BlitFromAnEightBitFrameGoesThroughItsColourTable) {

@@ -2,6 +2,7 @@
 // protected prompt, older lines, output and the history window.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "shell_test_util.h"
@@ -153,30 +154,71 @@ TEST_F(ConsoleTest, ASelectionIsCopiedLineByLine) {
   CloseClipboard();
 }
 
+// The pixels of a window's client area, row by row.
+static std::vector<COLORREF> ClientPixels(HWND w) {
+  RECT r;
+  GetClientRect(w, &r);
+  std::vector<COLORREF> v;
+  HDC dc = GetDC(w);
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) v.push_back(GetPixel(dc, x, y));
+  ReleaseDC(w, dc);
+  return v;
+}
+
+// Each visible console window shows what a whole repaint of it shows, and
+// a whole repaint shows the same over a colour the console never uses.
+static void ExpectConsoleShowsItsState(const std::string &what) {
+  for (HWND w : {g_Console->command.window, g_Console->history.window}) {
+    if (!IsWindowVisible(w)) continue;
+    const char *which = w == g_Console->history.window ? " (history)" : " (command)";
+    const std::vector<COLORREF> shown = ClientPixels(w);
+    InvalidateRect(w, NULL, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(shown, ClientPixels(w)) << what << which;
+    RECT r;
+    GetClientRect(w, &r);
+    HDC dc = GetDC(w);
+    HBRUSH under = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &r, under);
+    DeleteObject(under);
+    ReleaseDC(w, dc);
+    InvalidateRect(w, NULL, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(shown, ClientPixels(w)) << what << which << " over magenta";
+  }
+}
+
+// Messages into a console with room left: one line, part of one, several
+// at once, blank ones, one wider than the window and a short one after it,
+// each shown as a whole repaint shows it, with the history window closed,
+// open, and scrolled to its top.
+TEST_F(ConsoleTest, OutputShowsWhatAWholeRepaintShows) {
+  const std::string wide(300, 'w');
+  const char *messages[] = {"one line\n", "no line end", ", then one\n", "three\nlines\nat once\n", "\n\n",
+                            wide.c_str(), "\n",         "short\n",     "\r\nreturns\r\n",           "last"};
+  const auto all = [&](const char *where) {
+    for (const char *m : messages) {
+      ConsolePrint("%s", m);
+      ExpectConsoleShowsItsState(std::string(where) + ": " + m);
+    }
+  };
+  all("history closed");
+  CommandHistoryCommand();
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(g_Console->history.window));
+  all("history open");
+  SendMessageA(g_Console->history.window, WM_VSCROLL, SB_TOP, 0);
+  Pump();
+  all("history at its top");
+}
+
 // Once the console is full every finished line drops the oldest; what each
 // window shows afterwards must be what a whole repaint shows: messages
 // with and without line ends, typed Enter, the history window open and
 // scrolled to its top, and a selection.
 TEST_F(ConsoleTest, AFullConsoleShowsWhatAWholeRepaintShows) {
-  const auto pixels = [](HWND w) {
-    RECT r;
-    GetClientRect(w, &r);
-    std::vector<COLORREF> v;
-    HDC dc = GetDC(w);
-    for (int y = 0; y < r.bottom; ++y)
-      for (int x = 0; x < r.right; ++x) v.push_back(GetPixel(dc, x, y));
-    ReleaseDC(w, dc);
-    return v;
-  };
-  const auto check = [&](const char *what) {
-    for (HWND w : {g_Console->command.window, g_Console->history.window}) {
-      if (!IsWindowVisible(w)) continue;
-      const std::vector<COLORREF> shown = pixels(w);
-      InvalidateRect(w, NULL, TRUE);
-      UpdateWindow(w);
-      EXPECT_EQ(shown, pixels(w)) << what << (w == g_Console->history.window ? " (history)" : " (command)");
-    }
-  };
+  const auto check = ExpectConsoleShowsItsState;
   for (int i = 0; i < 600; ++i) ConsolePrint("line %d\n", i);
   Pump();
   ConsolePrint("no line end");
@@ -194,6 +236,14 @@ TEST_F(ConsoleTest, AFullConsoleShowsWhatAWholeRepaintShows) {
   Pump();
   ConsolePrint("history at its top\n");
   check("the history window at its top");
+  // Scrolled as far down as it goes, the history keeps the caret in view
+  // while lines drop: its rows stay, and only the new lines are painted.
+  SendMessageA(g_Console->history.window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30000), 0);
+  Pump();
+  ConsolePrint("history at its bottom\n");
+  check("the history window at its bottom");
+  ConsolePrint("two\nlines\n");
+  check("two lines at the history's bottom");
   EditorPart *p = &g_Console->command;
   p->selAnchorLine = (int16_t)(g_Console->lineCount - 2);
   p->selAnchorColumn = 1;
