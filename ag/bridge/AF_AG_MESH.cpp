@@ -424,12 +424,13 @@ static int trim_curve_to_polyline(const AF_MESH_OPTIONS *options, EdgeMeshRec *r
   for (int i = 0; bs && i < rec->curve->nbs; i++) {
     AF_NURB n;
     // A piece that cannot be copied (its knots or points refused, or
-    // memory failing) fails the edge: skipped, it would leave the polyline
-    // a chord across it and the mesh short of its points, given as whole.
+    // memory failing) fails the edge with -1, as a surface that cannot be
+    // converted fails its face: skipped, it would leave the polyline a
+    // chord across it and the mesh short of its points, given as whole.
     int r = AF_ConvertAG_SPLINEToNurb(bs, &n);
     if (r != 0) {
       AF_FreePolyline(&pl);
-      return r;
+      return -1;
     }
     r = AF_NurbToPolyline(&n, *bs->node0->t, *bs->noden->t, i == 0, 0, 0, tol.angle, tol.chord,
                           0, tol.distance, h, &pl);

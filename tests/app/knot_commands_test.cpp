@@ -284,4 +284,62 @@ TEST_F(KnotCommandsTest, SrfCVAddsLinesWhileShiftIsHeld) {
     }
 }
 
+// The options as typed: "up" is no option word and changes nothing, "b"
+// and "bo" take Both, "u" takes U; the Direction question lists its
+// words; the knot line's Undo gives the old face back.
+TEST_F(KnotCommandsTest, InsertKnotSrfTakesOnlyItsOptionWordsAndUndoes) {
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(1, 1, 0.0)));
+  ASSERT_NE(h, nullptr);
+  const double at[3] = {1.5, 1.5, 0};
+  CommandRun r = Run({"InsertKnotSrf", ClickAt("Top", at), "u", "up", "b", "u", "bo", "Direction", "V",
+                      ClickAt("Top", at)});
+  // Each answer with the options the prompt showed when it was typed.
+  // ("b" after the word not taken is read without a new prompt; the
+  // prompt after it shows what it took.)
+  const struct {
+    const char *answer, *options;
+  } steps[] = {{"u", "Direction=Both"}, {"up", "Direction=U"}, {"u", "Direction=Both"},
+               {"bo", "Direction=U"}, {"Direction", "Direction=Both"}};
+  size_t line = 0;
+  for (const auto &s : steps) {
+    const std::string ending = std::string("): ") + s.answer;
+    while (line < r.console.size() && (r.console[line].find("Choose where to add knots") == std::string::npos ||
+                                       r.console[line].size() < ending.size() ||
+                                       r.console[line].compare(r.console[line].size() - ending.size(),
+                                                               ending.size(), ending) != 0))
+      line++;
+    ASSERT_LT(line, r.console.size()) << s.answer << "\n" << r.Text();
+    EXPECT_NE(r.console[line].find(s.options), std::string::npos) << r.console[line];
+    line++;
+  }
+  EXPECT_TRUE(r.Printed("Direction to add? (U V Both): V")) << r.Text();
+  EXPECT_EQ(g_KnotLineDirection, KNOT_DIR_V);
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  ASSERT_EQ(r.deleted.size(), 1u);
+  AG_SURFACE *srf = ((AG_FACE *)r.Object(0))->srf;
+  EXPECT_EQ(srf->nu, 2);
+  EXPECT_EQ(srf->nv, 1);
+  Run({"Undo"});
+  EXPECT_EQ(ModelHeaders(), std::vector<ObjectHeader *>{h});
+  EXPECT_EQ(((AG_FACE *)GetHeaderAgObject(h))->srf->nu, 1);
+}
+
+// SelU and SelV with points shown and none selected select nothing.
+TEST_F(KnotCommandsTest, SelUAndSelVWithoutASelectedPointChangeNothing) {
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(2, 2, 0.0)));
+  ASSERT_NE(h, nullptr);
+  HeaderClass(h)->Select(h);
+  Run({"ShowCV"});
+  HangerRecord *rec = AgTopRecord(h);
+  ASSERT_EQ(rec->pointsMode, 1);
+  ASSERT_EQ(rec->pointCount, 25);
+  const std::vector<ObjectHeader *> before = ModelHeaders();
+  for (const char *command : {"SelU", "SelV"}) {
+    CommandRun r = Run({command});
+    EXPECT_TRUE(r.created.empty()) << command;
+    EXPECT_EQ(ModelHeaders(), before) << command;
+    for (int32_t i = 0; i < rec->pointCount; i++) EXPECT_EQ(rec->pointSelected[i], 0) << command << " " << i;
+  }
+}
+
 }  // namespace
