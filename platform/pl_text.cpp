@@ -238,13 +238,25 @@ BOOL GetCharWidthA(HDC h, UINT first, UINT last, INT *widths) {
 static void draw_glyphs(PlDC *d, PlTarget *t, PlFont *f, int x, int y, const char *s, int n, const INT *dx,
                         uint32_t pix, int underline_at) {
   int pen = x;
+  // On a 32-bit surface each set bit's pixel is written in place, within
+  // the clip and where the map gives it to the window: what pl_put does.
+  const int direct = t->s->bpp == 32;
   for (int i = 0; i < n; ++i) {
     const PlGlyph *g = pl_font_glyph(f, (unsigned char)s[i]);
     int gx = t->ox + pen + g->left, gy = t->oy + y - g->top;
+    const int c0 = t->clip.left - gx > 0 ? t->clip.left - gx : 0;
+    const int c1 = t->clip.right - gx < g->w ? t->clip.right - gx : g->w;
     for (int r = 0; r < g->h; ++r) {
       int yy = gy + r;
       if (yy < t->clip.top || yy >= t->clip.bottom) continue;
       const uint8_t *row = g->bits + (size_t)r * g->pitch;
+      if (direct) {
+        uint32_t *dr = (uint32_t *)pl_row(t->s, yy);
+        const uint16_t *m = t->map ? t->map + (size_t)yy * (size_t)t->mapw : NULL;
+        for (int c = c0; c < c1; ++c)
+          if ((row[c >> 3] & (0x80 >> (c & 7))) && (!m || m[gx + c] == t->slot)) dr[gx + c] = pix & 0xFFFFFF;
+        continue;
+      }
       for (int c = 0; c < g->w; ++c)
         if (row[c >> 3] & (0x80 >> (c & 7))) pl_put(t, gx + c, yy, pix, R2_COPYPEN);
     }

@@ -40,7 +40,12 @@ AG_OB *ag_ob_new(int id) {
 int ag_ob_delete(AG_OB **ob) {
   if (!ob || !*ob) return 0;
   const AG_CLASS_RECORD *rec = ag_class((*ob)->rec);
-  if (!rec || !rec->ob.delete_ob) return 0;
+  // Only the class knows how its record was allocated and what hangs from
+  // it: without it nothing can be freed, and the record stays with the
+  // caller's pointer.  Reported as a failed delete, so that the deletes of
+  // rings and owners that contain it say so too, instead of answering
+  // success for a record nothing can reach any more.
+  if (!rec || !rec->ob.delete_ob) return -1;
   (*ob)->mbk_hanger = nullptr;
   return rec->ob.delete_ob(ob);
 }

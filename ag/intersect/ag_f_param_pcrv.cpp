@@ -241,6 +241,9 @@ void hermite(const PNode &a, const PNode &b, double t, double *uv) {
  * quintic of a, b and the curve at the same parameter; -1 when an
  * evaluation fails. */
 double piece_error(PFit *f, const PNode &a, const PNode &b) {
+  // A piece of no length (a break that fell on a node) has nothing to
+  // check: its quintic is 0/0 at every point.
+  if (!(b.t > a.t)) return 0.0;
   double worst = 0.0;
   for (int i = 1; i <= AG_PARAM_PCRV_CHECKS; i++) {
     const double t = a.t + (b.t - a.t) * i / (AG_PARAM_PCRV_CHECKS + 1);

@@ -174,6 +174,31 @@ static void tefd_merge_into(AG_TEFXD *e, AG_TEFXD *n) {
   ag_db_tefxd(&n);
 }
 
+/* 1 when the record e of te and the new record n are one crossing at
+ * te's vertex: one of them at an end of te's edge domain, the other
+ * within the distance tolerance of it (and their parameters within the
+ * bound the merge of one face's records uses). */
+static int tefd_same_place(AG_TEDGE *te, const AG_TEFXD *e, const AG_TEFXD *n) {
+  return e && (tefd_at_end(te, e->t, AG_TEF_PAR) || tefd_at_end(te, n->t, AG_TEF_PAR)) &&
+         ag_v_dist2(e->P, n->P, 3) <= AG_TEF_DIST2 && fabs(e->t - n->t) < AG_TEF_DIST;
+}
+
+/* Merges n into e at one place (tefd_same_place): the record at an end
+ * of te's edge domain gives the place (the tedge's vertex), else e keeps
+ * its own. */
+static void tefd_merge_near(AG_TEDGE *te, AG_TEFXD *e, AG_TEFXD *n) {
+  if (tefd_at_end(te, n->t, AG_TEF_PAR) && !tefd_at_end(te, e->t, AG_TEF_PAR)) {
+    ag_v_copy(n->P, e->P, 3);
+    ag_v_copy(n->V, e->V, 3);
+    e->t = n->t;
+    e->tA = n->tA;
+    e->tB = n->tB;
+    ag_v_copy(n->uvA, e->uvA, 2);
+    ag_v_copy(n->uvB, e->uvB, 2);
+  }
+  tefd_merge_into(e, n);
+}
+
 void ag_tef_merge_recs(AG_TEDGE *te, AG_TEFXD **ring, AG_TEFX *list, int *status) {
   if (!ring || !*ring) return;
   AG_TEFX_NODE *node = ag_tef_node(te, list);
@@ -198,16 +223,28 @@ void ag_tef_merge_recs(AG_TEDGE *te, AG_TEFXD **ring, AG_TEFX *list, int *status
     AG_TEFXD *n = tefd_pop(ring);
     AG_TEFXD *last = node->xd->prev;
     while (cur != last && n->t > cur->t + tol) cur = cur->next;
-    if (n->t < cur->t - tol) {
+    if (n->t <= cur->t + tol && n->t >= cur->t - tol) {
+      tefd_merge_into(cur, n);
+      continue;
+    }
+    /* The records either side of n's place: a crossing at te's vertex
+     * found by one face at the vertex and by another within the distance
+     * tolerance of it, its parameter further off than the parameter
+     * tolerance (a sphere's pole 1e-7 beside a box's edge), is one. */
+    const int before = n->t < cur->t - tol;
+    AG_TEFXD *lo = before ? (cur == node->xd ? nullptr : cur->prev) : cur;
+    AG_TEFXD *hi = before ? cur : nullptr;
+    AG_TEFXD *same = tefd_same_place(te, lo, n) ? lo : tefd_same_place(te, hi, n) ? hi : nullptr;
+    if (same) {
+      tefd_merge_near(te, same, n);
+      cur = same;
+    } else if (before) {
       tefd_link_before(n, cur);
       if (cur == node->xd) node->xd = n;
-    } else if (n->t <= cur->t + tol) {
-      tefd_merge_into(cur, n);
     } else {
-      /* Beyond the last: n and the rest of the new ring go at the end. */
+      /* Beyond the last: n goes at the end. */
       tefd_link_before(n, node->xd);
       cur = n;
-      while (*ring) tefd_link_before(tefd_pop(ring), node->xd);
     }
   }
 }

@@ -131,6 +131,15 @@ AG_FFX_HOLDER *sbs_nodes(AG_TEFX *TA, AG_TEFX *TB, int *counter, int *status) {
 
 const AG_SH_BOOL_FAIL *ag_sh_bool_last_fail(void) { return &sbs_fail; }
 
+int ag_sh_bool_eval_check(long *count, int *status) {
+  const AG_EVAL_FAIL *e = ag_eval_last_fail();
+  if (e->count == *count) return 0;
+  *count = e->count;
+  ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+  if (*status == 0) *status = 1;
+  return 1;
+}
+
 const double *ag_sh_bool_stage_times(void) { return sbs_times; }
 
 void ag_sh_bool_time_stage(int stage) {
@@ -164,10 +173,15 @@ int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
   AG_FFX_HOLDER *holder = nullptr;
   int counter = 0, stage = 0, side = 0, refused = 0;
   sbs_capture_begin();
+  long evals_failed = ag_eval_last_fail()->count;
   // Each stage leaves a status or, at its end, asks the progress callback
-  // whether to go on; either ends the front half at that stage.
+  // whether to go on; either ends the front half at that stage.  A stage
+  // during which an evaluation failed fails too, naming the evaluator,
+  // even when its routines went on (what they made may rest on a point or
+  // a derivative they never had), or stopped without naming a routine.
   auto done = [&](int k) {
     ag_sh_bool_time_stage(k);
+    if (!*status || !sbs_first_routine) ag_sh_bool_eval_check(&evals_failed, status);
     if (*status) {
       stage = k;
       return true;

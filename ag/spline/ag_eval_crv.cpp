@@ -12,6 +12,25 @@
 #include "ag_bs_span.h"
 
 /* ------------------------------------------------------------------------
+ * The record of failed evaluations
+ * ------------------------------------------------------------------------ */
+
+// Per thread, as the work arrays: a failure on one thread says nothing of
+// another's evaluations.
+static thread_local AG_EVAL_FAIL s_fail;
+
+const AG_EVAL_FAIL *ag_eval_last_fail(void) { return &s_fail; }
+
+int ag_eval_note_fail(int routine, int error) {
+  s_fail.count++;
+  s_fail.routine = routine;
+  s_fail.error = error;
+  return error;
+}
+
+static inline int crv_failed(int error) { return ag_eval_note_fail(AG_EVAL_ERR_CRV, error); }
+
+/* ------------------------------------------------------------------------
  * Work arrays
  * ------------------------------------------------------------------------ */
 
@@ -440,6 +459,9 @@ static inline SpanExpandedFn expanded_for(const AG_SPLINE *S, int nd) {
 static inline __attribute__((always_inline)) int bs_core(double t, int nd, AG_SPLINE *S,
                                                         double **D) {
   if (!S) return -4;
+  // A parameter that is not a number has no point: the spans' tests would
+  // all be false and the sums NaN.
+  if (t != t) return -1;
   // A special evaluator answers before anything else.
   if (S->prop && ag_bs_has_eval(S)) return ag_bs_prop_eval(t, nd, S, D) == 0 ? 0 : -3;
   const int m = S->m, dim = S->dim, rat = S->rat;
@@ -482,7 +504,8 @@ static inline __attribute__((always_inline)) int bs_core(double t, int nd, AG_SP
 
 /* bs_core out of line, for ag_eval_bs_core's other cases. */
 __attribute__((noinline)) static int bs_core_general(double t, int nd, AG_SPLINE *S, double **D) {
-  return bs_core(t, nd, S, D);
+  const int r = bs_core(t, nd, S, D);
+  return r < 0 ? crv_failed(r) : r;
 }
 
 int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
@@ -492,7 +515,10 @@ int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
   if (S && !S->prop && nd >= 0 && nd <= S->m) {
     const AG_CNODE *X = S->node;
     if (SpanExpandedFn fn = expanded_for(S, nd))
-      if (*X->t != *X->next->t) return fn(t, X, nd, S->dim, S->rat, D);
+      if (*X->t != *X->next->t && t == t) {
+        const int r = fn(t, X, nd, S->dim, S->rat, D);
+        return r < 0 ? crv_failed(r) : r;
+      }
   }
   return bs_core_general(t, nd, S, D);
 }
@@ -518,13 +544,14 @@ int ag_eval_bs_d2(double t, AG_SPLINE *S, double *P, double *D1, double *D2) {
 
 static inline __attribute__((always_inline)) int bs_chain(double t, int nd, AG_SPLINE *S,
                                                          AG_CPOINT *D) {
-  if (!S) return -4;
+  if (!S) return crv_failed(-4);
   const int orders = nd < 0 ? 0 : nd;
   double *stack[AG_EVAL_STACK_ORDERS];
   double **out = stack;
   if (orders >= AG_EVAL_STACK_ORDERS) {
     const int degree = S->m > orders ? S->m : orders;
-    if (!cache_serves(degree, S->dim) && ag_eval_bs_cache(degree, S->dim) != 0) return -5;
+    if (!cache_serves(degree, S->dim) && ag_eval_bs_cache(degree, S->dim) != 0)
+      return crv_failed(-5);
     out = s_out;
   }
   AG_CPOINT *record = D;
@@ -532,7 +559,8 @@ static inline __attribute__((always_inline)) int bs_chain(double t, int nd, AG_S
     out[k] = record ? record->P : nullptr;
     if (record) record = record->next;
   }
-  return bs_core(t, nd, S, out);
+  const int r = bs_core(t, nd, S, out);
+  return r < 0 ? crv_failed(r) : r;
 }
 
 int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) { return bs_chain(t, nd, S, D); }
@@ -643,8 +671,9 @@ int ag_crv_locate_t(AG_CURVE *crv, double *tp) {
 
 int ag_eval_crv_nd(double t, int nd, AG_CURVE *crv, AG_CPOINT *D) {
   double u = t;
+  if (t != t) return crv_failed(-1);
   const int located = ag_crv_locate_t(crv, &u);
-  if (located < 0) return -1;
+  if (located < 0) return crv_failed(-1);
   return ag_eval_bs(u, nd, crv->bs, D) != 0 ? -1 : located;
 }
 
@@ -664,7 +693,7 @@ static inline __attribute__((always_inline)) int eval_at_cursor(double t, int nd
       out[k] = record ? record->P : nullptr;
       if (record) record = record->next;
     }
-    return fn(t, X, nd, S->dim, S->rat, out) != 0 ? -1 : 1;
+    return fn(t, X, nd, S->dim, S->rat, out) != 0 ? crv_failed(-1) : 1;
   }
   return bs_chain(t, nd, S, D) != 0 ? -1 : 1;
 }

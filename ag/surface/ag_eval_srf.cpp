@@ -613,13 +613,24 @@ static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
 static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *, int, int) { return nullptr; }
 #endif
 
+static inline int srf_failed(int error) { return ag_eval_note_fail(AG_EVAL_ERR_SRF, error); }
+
 int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  // Parameters that are not numbers have no point (every span test false,
+  // the sums NaN).
+  if (u != u || v != v) return srf_failed(-1);
   // A special evaluator answers before the net: the net is only its
   // carrier.
-  if (S && S->prop && ag_srf_has_prop(S)) return ag_srf_spec_eval(u, v, nu, nv, S, D) == 0 ? 0 : -1;
+  if (S && S->prop && ag_srf_has_prop(S))
+    return ag_srf_spec_eval(u, v, nu, nv, S, D) == 0 ? 0 : srf_failed(-1);
+  int r;
   if (S && nu >= 0 && nv >= 0)
-    if (AG_SRF_CORE_FN f = fixed_core(S, nu, nv)) return f(u, v, S, D);
-  return ag_eval_srf_core_plain(u, v, nu, nv, S, D);
+    if (AG_SRF_CORE_FN f = fixed_core(S, nu, nv)) {
+      r = f(u, v, S, D);
+      return r < 0 ? srf_failed(r) : r;
+    }
+  r = ag_eval_srf_core_plain(u, v, nu, nv, S, D);
+  return r < 0 ? srf_failed(r) : r;
 }
 
 /* The number of partials of the returned set of orders (nu, nv). */
@@ -634,9 +645,9 @@ static int partial_count(int nu, int nv) {
  * the node i steps along unext and j along vnext from grid. */
 static int core_into_grid(double u, double v, int nu, int nv, AG_SURFACE *S,
                           AG_SPOINT *grid) {
-  if (nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER) return -1;
+  if (nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER) return srf_failed(-1);
   AG_WORK<double *, AG_SRF_STACK_PARTIALS> D((size_t)partial_count(nu, nv));
-  if (!D.ok()) return -1;
+  if (!D.ok()) return srf_failed(-1);
   const int nmax = imax(nu, nv);
   int k = 0;
   AG_SPOINT *row = grid;
@@ -671,7 +682,8 @@ static int locate_eval(double u, double v, int nu, int nv, AG_SURFACE *S, double
 }
 
 int ag_eval_srf_pt(double u, double v, AG_SURFACE *S, double *P) {
-  if (ag_srf_is_plane_quad(S)) return ag_eval_plnquad_pt(u, v, S, P);
+  if (ag_srf_is_plane_quad(S))
+    return u == u && v == v ? ag_eval_plnquad_pt(u, v, S, P) : srf_failed(-1);
   double *D[1] = {P};
   return locate_eval(u, v, 0, 0, S, D);
 }
@@ -692,8 +704,9 @@ int ag_eval_srf_d2(double u, double v, AG_SURFACE *S, double *P, double *Su, dou
  * ------------------------------------------------------------------------ */
 
 int ag_eval_srf_span(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
-  if (!S || !S->node0 || nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER)
-    return -1;
+  if (!S || !S->node0 || nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER ||
+      u != u || v != v)
+    return srf_failed(-1);
   const int mu = S->mu, mv = S->mv, dim = S->dim;
   const int w = ag_srf_width(S);
   if (cache_grow(imax(imax(mu, mv), imax(nu, nv)) + 1, w) < 0) return -1;

@@ -218,6 +218,7 @@ int ag_srf_eval_slot(double u, double v, AG_OB *ob, int quadrant, int n, double 
   AG_SURFACE *s = Srf(ob);
   if (n < 0 || n > AG_SRF_MAX_ORDER || !P) return -1;
   if (n == 0 && ag_srf_is_plane_quad(s)) {
+    if (u != u || v != v) return ag_eval_note_fail(AG_EVAL_ERR_SRF, -1);
     if (P[0]) ag_eval_plnquad_pt(u, v, s, P[0]);
     return 0;
   }

@@ -12,6 +12,7 @@
 #include "ag/ag.h"
 #include "ag_test_classes.h"
 #include "ag_test_util.h"
+#include "spline_fixtures.h"
 #include "srf_fixtures.h"
 
 namespace {
@@ -80,8 +81,67 @@ TEST(Dispatch, ObjectLevelFailureCodes) {
   EXPECT_EQ(ag_ob_delete(&none), 0);
   EXPECT_EQ(ag_ob_delete(nullptr), 0);
   AG_OB *stray = &unknown;
-  EXPECT_EQ(ag_ob_delete(&stray), 0);  // unregistered: left alone
+  EXPECT_EQ(ag_ob_delete(&stray), -1);  // unregistered: left alone, and said so
   EXPECT_EQ(stray, &unknown);
+}
+
+// A record whose class the registry lacks (or whose class has no delete)
+// cannot be freed: the delete says so and leaves it as it was, and the
+// deletes of a ring and of a curve holding it say so too, instead of
+// answering success for a record nothing reaches any more.  Each row makes
+// the middle one of three lone lines such a record and keeps its address,
+// to free it afterwards with its class back.
+TEST(Dispatch, ARecordNothingCanFreeIsReportedNotPassedAsDeleted) {
+  enum Holder { kAlone, kRing, kCurve };
+  struct Row {
+    const char *name;
+    bool noDeleteSlot;  // the class is there but has no delete
+    Holder holder;
+  };
+  const Row rows[] = {
+      {"the record alone, its class gone", false, kAlone},
+      {"the record alone, its class without a delete", true, kAlone},
+      {"the middle one of a ring", false, kRing},
+      {"the middle piece of a curve", false, kCurve},
+  };
+  const int kStranded = 40;  // an id no class is registered under
+  ASSERT_EQ(ag_class(kStranded), nullptr);
+  AG_CLASS_RECORD *rec = ag_class(AG_ID_SPLINE);
+  int (*const deleteSlot)(AG_OB **) = rec->ob.delete_ob;
+  for (const Row &row : rows) {
+    AG_SPLINE *pieces[3];
+    for (int k = 0; k < 3; k++) pieces[k] = MakeLine(3, {1.0 * k, 0, 0}, {1.0 * k + 1, 0, 0}, k, k + 1);
+    ASSERT_TRUE(pieces[0] && pieces[1] && pieces[2]) << row.name;
+    AG_SPLINE *const stranded = pieces[1];
+    if (row.noDeleteSlot)
+      rec->ob.delete_ob = nullptr;
+    else
+      stranded->rec = kStranded;
+    int result = 0;
+    if (row.holder == kAlone) {
+      AG_SPLINE *bs = stranded;
+      result = ag_db_bs(&bs);
+      EXPECT_EQ(bs, stranded) << row.name;  // still the caller's
+    } else if (row.holder == kRing) {
+      for (int k = 0; k < 3; k++) pieces[k]->next = pieces[(k + 1) % 3], pieces[k]->prev = pieces[(k + 2) % 3];
+      AG_SPLINE *head = pieces[0];
+      result = ag_ob_ring_delete(&head);
+    } else {
+      AG_CURVE *crv = MakeCurve(3, {pieces[0], pieces[1], pieces[2]});
+      ASSERT_NE(crv, nullptr) << row.name;
+      result = ag_db_crv(&crv);
+    }
+    EXPECT_EQ(result, -1) << row.name;
+    rec->ob.delete_ob = deleteSlot;
+    stranded->rec = AG_ID_SPLINE;
+    // The stranded record is whole: with its class back it is a line that
+    // checks and deletes (LeakSanitizer reports anything else lost).
+    EXPECT_EQ(ag_check(stranded), 0) << row.name;
+    for (int k = 0; k < 3; k++) {
+      if (row.holder != kAlone && k != 1) continue;
+      EXPECT_EQ(ag_db_bs(&pieces[k]), 0) << row.name;
+    }
+  }
 }
 
 TEST(Dispatch, CompareAddsFiveHundred) {

@@ -848,7 +848,9 @@ namespace {
  * otherwise, its pole staying on the box's edge y = z = 0), about y (the
  * seam staying in y = 0, the pole moving off the box's edges: within the
  * tolerance at 1e-7) and about z (both moving).  The last rows move the
- * sphere's centre off the corner by 1e-7 instead (c set). */
+ * sphere's centre off the corner by 1e-7 instead (c set): in x the seam's
+ * knot at (c, 0, 4) stands inside or outside the face y = 0 beside the
+ * box's edge, in -z both poles stand below the edge y = z = 0. */
 struct SbTurn {
   int axis;
   double deg;
@@ -859,8 +861,8 @@ const SbTurn kSbTurns[] = {
     {0, 30, {}},   {0, 90, {}},   {0, 180, {}},   {0, 270, {}},  {1, 1e-7, {}}, {1, 1e-3, {}},
     {1, 0.01, {}}, {1, 0.1, {}},  {1, 30, {}},    {1, 90, {}},   {1, 135, {}},  {1, 250, {}},
     {2, 1e-7, {}}, {2, 1e-3, {}}, {2, 0.01, {}},  {2, 0.1, {}},  {2, 45, {}},   {2, 90, {}},
-    {2, 180, {}},  {0, 0, {1e-7, 0, 0}},          {0, 0, {0, 1e-7, 0}},         {0, 0, {0, 0, 1e-7}},
-    {0, 0, {-1e-7, -1e-7, -1e-7}}};
+    {2, 180, {}},  {0, 0, {1e-7, 0, 0}},  {0, 0, {0, 1e-7, 0}},  {0, 0, {0, 0, 1e-7}},
+    {0, 0, {-1e-7, -1e-7, -1e-7}},        {0, 0, {-1e-7, 0, 0}}, {0, 0, {0, 0, -1e-7}}};
 
 AG_SHELL *SbTurnedSphere(const SbTurn &t) {
   const double o[3] = {0, 0, 0};
@@ -884,7 +886,15 @@ std::string SbTurnName(const SbTurn &t) {
  * failure at present, by "turn/face" or "turn/operation" (every other
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
-  static const std::map<std::string, std::string> known = {};
+  static const std::map<std::string, std::string> known = {
+      {"moved (-1e-07, 0, 0)/x",
+       "the seam's knot 1e-7 outside the face y = 0: the crossing record of the seam "
+       "lying in the plane says the stretch after it lies outside the face (the "
+       "curve/surface codes at the patch's edge); the face pair goes to the general "
+       "method, 5891 (the booleans pass: the other faces' records settle it)"},
+      {"moved (-1e-07, 0, 0)/y",
+       "as for the face x = 0: the seam in the plane y = 0, 5891"},
+  };
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
   return it == known.end() ? nullptr : it->second.c_str();

@@ -482,7 +482,8 @@ TEST(SurfaceEval, SlotIndexGivesTheWalksNode) {
       edit(b.get());
       std::vector<double> got;
       for (const auto &x : calls) {
-        double P[3], Su[3], Sv[3];
+        // Zeroed: at NaN the slot fails and leaves them as they were.
+        double P[3] = {}, Su[3] = {}, Sv[3] = {};
         double *out[3] = {P, Su, Sv};
         AG_SNODE *from = a->node;
         got.push_back(ag_eval2_side(x[0], x[1], a.get(), (int)x[2], 1, out));
@@ -497,7 +498,7 @@ TEST(SurfaceEval, SlotIndexGivesTheWalksNode) {
       }
       std::vector<double> want;
       for (const auto &x : calls) {
-        double P[3], Su[3], Sv[3], Q[3];
+        double P[3] = {}, Su[3] = {}, Sv[3] = {}, Q[3];
         double *out[3] = {P, Su, Sv};
         ag_eval2_0(0.5, 0.5, c.get(), Q);
         want.push_back(ag_eval2_side(x[0], x[1], b.get(), (int)x[2], 1, out));

@@ -148,6 +148,58 @@ TEST(TefData, RecordsOfOneTedgeMergeWithinAThousandParameterTolerances) {
   }
 }
 
+TEST(TefData, OneCrossingAtATedgesEndFoundByTwoFacesIsOneRecordThere) {
+  // A tedge's crossing at its end vertex found by one face at the end
+  // and by another face a little inside: within the distance tolerance
+  // it is one record at the end, with both faces' points, whichever face
+  // came first (the parameters 1.1e-7 apart, beyond the thousand
+  // parameter tolerances that merge records inside a tedge).  Inside the
+  // tedge the same spacing keeps two records, and so does a crossing
+  // beyond the distance tolerance of the end.
+  FacePtr f1(TefdSquare()), f2(TefdUpright()), f3(TefdSquare(1));
+  AG_TEDGE *te = FaceEdges(f1.get())[0];
+  double d[2];
+  ASSERT_EQ(ag_crv_domain(te->edge, d), 0);
+  struct Case {
+    const char *name;
+    double at, gap;
+    int end_first, records;
+  };
+  const Case cases[] = {
+      {"end found first", d[1], 1.1e-7, 1, 1},
+      {"end found second", d[1], 1.1e-7, 0, 1},
+      {"at the start", d[0], -1.1e-7, 1, 1},
+      {"inside", 0.5 * (d[0] + d[1]), 1.1e-7, 1, 2},
+      {"beyond the tolerance of the end", d[1], 2e-6, 0, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TefdList L;
+    double E[3], I[3];
+    ASSERT_GE(ag_eval_crv_pt(c.at, te->edge, E), 0);
+    ASSERT_GE(ag_eval_crv_pt(c.at - c.gap, te->edge, I), 0);
+    const Pt3 PE = {E[0], E[1], E[2]}, PI = {I[0], I[1], I[2]};
+    AG_TEFXD *rings[2] = {TefdRec(c.at, PE, f2.get()), TefdRec(c.at - c.gap, PI, f3.get())};
+    int st = 0;
+    for (int k = 0; k < 2; k++) {
+      AG_TEFXD *ring = rings[c.end_first ? k : 1 - k];
+      ag_tef_merge_recs(te, &ring, L.l, &st);
+      EXPECT_EQ(ring, nullptr);
+    }
+    EXPECT_EQ(st, 0);
+    std::vector<AG_TEFXD *> r = TefdRecs(ag_tef_ring_find(te, L.l));
+    ASSERT_EQ((int)r.size(), c.records);
+    for (size_t i = 1; i < r.size(); i++) EXPECT_LT(r[i - 1]->t, r[i]->t);
+    if (c.records == 1) {
+      EXPECT_EQ(r[0]->t, c.at);
+      EXPECT_EQ(ag_v_dist(r[0]->P, E, 3), 0.0);
+      ASSERT_EQ(ag_tefxd_pt_count(r[0]->pts), 2);
+      EXPECT_NE(r[0]->pts->face, r[0]->pts->next->face);
+      EXPECT_EQ(r[0]->cur, r[0]->pts);
+    }
+  }
+}
+
 TEST(TefData, MergeAtTheEndOfTheOtherFacesTedgeTakesTheEndPosition) {
   FacePtr fa(TefdSquare()), fb(TefdUpright());
   AG_TEDGE *te = FaceEdges(fa.get())[0];

@@ -484,9 +484,8 @@ TEST(Tefx, AKinkBesideTheBoundaryIsNoStretchAlongIt) {
       snprintf(name, sizeof name, "kink %g inside%s", off, back ? ", path reversed" : "");
       SCOPED_TRACE(name);
       const std::vector<double> out = {-1, 0, 0}, kink = {-0.5 + off, 0, 0}, in = {0.2, 0.3, 0};
-      std::vector<AG_SPLINE *> legs =
-          back ? std::vector<AG_SPLINE *>{MakeLine(3, in, kink, 0, 1), MakeLine(3, kink, out, 1, 2)}
-               : std::vector<AG_SPLINE *>{MakeLine(3, out, kink, 0, 1), MakeLine(3, kink, in, 1, 2)};
+      const std::vector<double> &from = back ? in : out, &to = back ? out : in;
+      std::vector<AG_SPLINE *> legs = {MakeLine(3, from, kink, 0, 1), MakeLine(3, kink, to, 1, 2)};
       TePtr te(ag_bld_te(nullptr, nullptr, nullptr, MakeCurve(3, legs), 0, 0, -1, 0, nullptr, 0,
                          nullptr));
       FacePtr f(Square());

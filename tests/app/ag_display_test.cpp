@@ -490,6 +490,47 @@ void WalkNodesOnly(AG_CURVE *c) {
   for (int i = 0; bs && i < c->nbs; i++, bs = bs->next) ag_bs_pts_drop(bs);
 }
 
+TEST_F(AgDisplayTest, PlanarFilterTellsALiftedPointWhereverItStands) {
+  // A polyline in z = 0: its first point at the origin, its farthest
+  // (10, 0, 0) second, the point farthest from the line of those two,
+  // (5, 3, 0), in the middle, so that the plane the test finds is z = 0
+  // exactly; every other point, the last among them, stands at (x, 1, 0).  One of those is
+  // lifted by 0.9 or 1.1 of the tolerance (0.01), up or down: the curve is
+  // planar exactly when the lift is within it, whichever point it is, in
+  // curves of odd and even counts, read in place or walked through its
+  // nodes (a table up to 128 points, the nodes again beyond).
+  const int counts[] = {4, 5, 6, 7, 8, 9, 131};
+  const double lifts[] = {0.009, -0.009, 0.011, -0.011};
+  for (const int count : counts) {
+    const int middle = count / 2;
+    for (int lifted = 2; lifted < count; lifted++) {
+      if (lifted == middle) continue;
+      for (const double lift : lifts) {
+        std::vector<double> p;
+        for (int k = 0; k < count; k++) {
+          if (k == 0)
+            p.insert(p.end(), {0, 0, 0});
+          else if (k == 1)
+            p.insert(p.end(), {10, 0, 0});
+          else if (k == middle)
+            p.insert(p.end(), {5, 3, 0});
+          else
+            p.insert(p.end(), {9.0 * k / count, 1, k == lifted ? lift : 0.0});
+        }
+        const int32_t want = fabs(lift) <= 0.01 ? 1 : 0;
+        for (const bool walk : {false, true}) {
+          AG_CURVE *c = ClampedCurve(2, p);
+          ASSERT_NE(c, nullptr);
+          if (walk) WalkNodesOnly(c);
+          EXPECT_EQ(FilterAGObject(0x4, c), want)
+              << count << " points, point " << lifted << " lifted " << lift << (walk ? ", walked" : "");
+          ag_ob_delete_as(&c);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(AgDisplayTest, FilterReadsPackedPointsAsTheNodeWalkDoes) {
   // The builders keep a spline's points in one block, which the filter
   // reads directly while the record says the nodes still hold them; after

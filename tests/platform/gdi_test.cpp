@@ -327,6 +327,44 @@ TEST_F(GdiTest, TwentyFourBitPictureOnAWindowKeepsEveryPixelAndTheChildsOwn) {
   }
 }
 
+// Text drawn across a child window, clipped at the window's left edge: the
+// parent shows the same pixels as the same text on a parent without the
+// child, outside the child, and the child keeps its own.
+TEST_F(GdiTest, TextAcrossAChildWindowLeavesTheChildsPixels) {
+  const int W = 120, H = 30, cx = 30, cy = 6, cw = 25, ch = 12;
+  std::vector<COLORREF> alone;
+  for (int withChild = 0; withChild < 2; ++withChild) {
+    HWND p = make_window("T", WS_POPUP | WS_VISIBLE, 0, 0, W, H);
+    HWND c = withChild ? make_window("C", WS_CHILD | WS_VISIBLE, cx, cy, cw, ch, p) : NULL;
+    pump();
+    HDC pdc = GetDC(p), cdc = c ? GetDC(c) : NULL;
+    RECT all = {0, 0, W, H}, cr = {0, 0, cw, ch};
+    FillRect(pdc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    if (c) FillRect(cdc, &cr, (HBRUSH)GetStockObject(GRAY_BRUSH));
+    const COLORREF grey = c ? GetPixel(cdc, 0, 0) : 0;
+    SetBkMode(pdc, TRANSPARENT);
+    SetTextColor(pdc, RGB(200, 0, 0));
+    TextOutA(pdc, -3, 4, "Wide Mmm text", 13);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool under = c && x >= cx && x < cx + cw && y >= cy && y < cy + ch;
+        if (!withChild) {
+          alone.push_back(GetPixel(pdc, x, y));
+        } else if (under) {
+          EXPECT_EQ(GetPixel(cdc, x - cx, y - cy), grey) << x << " " << y;
+        } else {
+          EXPECT_EQ(GetPixel(pdc, x, y), alone[(size_t)y * W + x]) << x << " " << y;
+        }
+      }
+    if (cdc) ReleaseDC(c, cdc);
+    ReleaseDC(p, pdc);
+    DestroyWindow(p);
+    pump();
+  }
+  // The text drew something, and more than the child hides.
+  EXPECT_GT(std::count(alone.begin(), alone.end(), RGB(200, 0, 0)), 40);
+}
+
 TEST_F(GdiTest, BlitFromAnEightBitFrameGoesThroughItsColourTable) {
   HWND w = make_window("B", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16);
   pump();

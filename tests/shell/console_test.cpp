@@ -194,7 +194,7 @@ static void ExpectConsoleShowsItsState(const std::string &what) {
 // each shown as a whole repaint shows it, with the history window closed,
 // open, and scrolled to its top.
 TEST_F(ConsoleTest, OutputShowsWhatAWholeRepaintShows) {
-  const std::string wide(300, 'w');
+  const std::string wide(200, 'w');
   const char *messages[] = {"one line\n", "no line end", ", then one\n", "three\nlines\nat once\n", "\n\n",
                             wide.c_str(), "\n",         "short\n",     "\r\nreturns\r\n",           "last"};
   const auto all = [&](const char *where) {

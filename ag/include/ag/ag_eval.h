@@ -19,6 +19,28 @@ struct AG_CPOINT;
 #define AG_EVAL_SPEC_MAX_ORDER 8
 
 /* ------------------------------------------------------------------------
+ * The record of failed evaluations
+ * ------------------------------------------------------------------------ */
+/* Routine ids under which evaluation failures are recorded: the curve and
+ * spline evaluators, and the surface evaluators (ag_srf.h). */
+#define AG_EVAL_ERR_CRV 4901
+#define AG_EVAL_ERR_SRF 4902
+/* The calling thread's failed evaluations: how many there have been, and
+ * the last one's routine id (AG_EVAL_ERR_*) and failure code.  The
+ * evaluators report through nothing else; a caller that cannot tell
+ * whether the routines it called recovered from a failed evaluation
+ * compares the count before and after. */
+struct AG_EVAL_FAIL {
+  long count;
+  int routine;
+  int error;
+};
+/* The record of the calling thread; never null. */
+const AG_EVAL_FAIL *ag_eval_last_fail(void);
+/* Counts a failure of routine with the failure code error: returns error. */
+int ag_eval_note_fail(int routine, int error);
+
+/* ------------------------------------------------------------------------
  * Locating and evaluating curves and splines
  * ------------------------------------------------------------------------ */
 /* Sets crv->bs and its node to the span holding *t (a periodic curve
@@ -27,7 +49,8 @@ struct AG_CPOINT;
 int ag_crv_locate_t(AG_CURVE *crv, double *t);
 /* Locates (on a copy of t) and evaluates nd derivatives of crv's current
  * spline into the chain D (point, then derivatives): the locate's 1 or 0;
- * -1 when the locate or the evaluation fails. */
+ * -1 when the locate or the evaluation fails (counted, as every failure
+ * of the evaluators below). */
 int ag_eval_crv_nd(double t, int nd, AG_CURVE *crv, AG_CPOINT *D);
 /* ag_eval_crv_nd on the temporary curve wrapper of one spline. */
 int ag_eval_crv_w(double t, int nd, AG_SPLINE *S, AG_CPOINT *D);
@@ -37,9 +60,10 @@ int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D);
 /* Point and nd derivatives of the span at S's cursor (for any t) into
  * D[0..nd] (null entries skipped; derivatives above the degree are 0): 0;
  * -1 for a zero-length span (D untouched) or a zero weight (D then holds
- * homogeneous values); -3 when a special evaluator of the property list
- * (which answers first) fails; -4 for a null S; -5 when the work arrays
- * cannot be grown (D untouched). */
+ * homogeneous values) or a parameter that is not a number (D
+ * untouched); -3 when a special evaluator of the property list (which
+ * answers first) fails; -4 for a null S; -5 when the work arrays cannot be
+ * grown (D untouched).  Every failure is counted (ag_eval_last_fail). */
 int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D);
 /* ag_eval_bs_core with nd = 0, 1, 2. */
 int ag_eval_bs_side(double t, AG_SPLINE *S, double *P);

@@ -31,7 +31,9 @@ AG_OB *ag_ob_copy(AG_OB *ob);
 AG_OB *ag_ob_new(int id);
 /* Clears mbk_hanger and returns the class delete's result (0 from the
  * classes of this kernel); *ob is null afterwards.  0 without doing
- * anything for a null address or object or an unregistered class. */
+ * anything for a null address or object; -1 without doing anything for an
+ * object of an unregistered class or of a class without a delete: it is
+ * not freed and *ob still holds it. */
 int ag_ob_delete(AG_OB **ob);
 /* A second entry point with exactly the behaviour of ag_ob_delete. */
 int ag_ob_delete_w(AG_OB **ob);

@@ -80,6 +80,16 @@ void ag_sh_bool_time_stage(int stage);
 int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
                     AG_FACE_TEDLS **XB, int *status);
 
+/* Whether an evaluation failed since the evaluations' failure count was
+ * *count (ag_eval_last_fail): 0 when none did; 1 when one did, after the
+ * error hook was called with the last failed evaluator's routine id
+ * (AG_EVAL_ERR_CRV or AG_EVAL_ERR_SRF) and code, *status set (1 when the
+ * hook left it 0) and *count brought up to date.  Each stage runs it at
+ * its end, unless it failed naming an inner routine, so that a failed
+ * evaluation a routine passed over fails the stage it fell in, and one
+ * that stopped a routine without a report is named. */
+int ag_sh_bool_eval_check(long *count, int *status);
+
 /* Records a failure of a stage outside the front half: stage, the inner
  * routine and error, the status, and the entity (shell 0 A, 1 B, 2 the
  * result; face index in that shell or -1). */

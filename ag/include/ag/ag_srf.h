@@ -388,8 +388,8 @@ int ag_srf_make_rat(AG_SURFACE *srf);
 /* Fills outputs P[0 .. (n+1)(n+2)/2 - 1] in the order S, Su, Sv, Suu, Suv,
  * Svv, ... (null entries skipped) from the quadrant (1 (+u,+v), 2 (-u,+v),
  * 3 (-u,-v), 4 (+u,-v)); the span used stays in node.  0; -1 without a
- * domain, for n < 0 or above AG_SRF_MAX_ORDER, or when work storage
- * cannot be had. */
+ * domain, for n < 0 or above AG_SRF_MAX_ORDER, when work storage cannot
+ * be had, or for a parameter that is not a number. */
 int ag_srf_eval_slot(double u, double v, AG_OB *srf, int quadrant, int n,
                      double **P);
 /* Reflect in the plane through point with unit normal, scale about centre,
@@ -431,7 +431,9 @@ int ag_srf_uv_periodic(AG_SURFACE *S, double *u, double *v);
  * j <= nv, i + j <= max(nu, nv), in row order (j = 0, 1, ..; i = 0, 1, ..).
  * The entry points locate first and return the locate result: 1 inside, 0
  * outside the domain (the nearest span is extrapolated) or for null S; -1
- * when the orders exceed AG_SRF_MAX_ORDER or work storage cannot be had.
+ * when the orders exceed AG_SRF_MAX_ORDER, work storage cannot be had or u
+ * or v is not a number.  Every failure here and in ag_srf_eval_slot is
+ * counted in the evaluations' record (ag_eval_last_fail, AG_EVAL_ERR_SRF).
  * ------------------------------------------------------------------------ */
 /* Into the grid: S(i,j) goes to the node i steps along unext and j along
  * vnext from grid (missing nodes skipped). */
@@ -443,7 +445,8 @@ int ag_eval_srf_d1(double u, double v, AG_SURFACE *S, double *P, double *Su,
 int ag_eval_srf_d2(double u, double v, AG_SURFACE *S, double *P, double *Su,
                    double *Sv, double *Suu, double *Suv, double *Svv);
 /* The core evaluator on the span at the cursor, no locate, no wrap: 0; -1
- * for null S, orders out of range or work storage that cannot be had. */
+ * for null S, orders out of range, work storage that cannot be had or a
+ * parameter that is not a number. */
 int ag_eval_srf_at_node(double u, double v, int nu, int nv, AG_SURFACE *S,
                         AG_SPOINT *grid);
 /* The core into destinations D in row order (null entries skipped): 0; -1

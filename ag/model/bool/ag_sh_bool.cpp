@@ -115,15 +115,20 @@ AG_SHELL *ag_sh_bool(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
   sb_routine = sb_error = 0;
   sb_saved_hook = ag_error_hook;
   ag_error_hook = sb_capture;
+  long evals_failed = ag_eval_last_fail()->count;
   AG_SHELL *sh = ag_sh_bool_build(A, B, &XA, &XB, status);
   const AG_FACE *where = ag_sh_segs_where()->face;
   int refused = 0, bad = 0;
+  if (!*status || !sb_routine) ag_sh_bool_eval_check(&evals_failed, status);
   if (!*status && sh) {
     sb_snap_vertices(sh, tol);
     if (!ag_tick(AG_SH_BOOL_TICK))
       refused = 1;
     else if (!sb_closed(sh) || (ag_check_enabled() && ag_check(sh) != 0))
       bad = 1;
+    // The snap and the checks evaluate too: a check passed on a point it
+    // never had proves nothing, and one failed on it is named by it.
+    if (!refused && !sb_routine && ag_sh_bool_eval_check(&evals_failed, status)) bad = 1;
   }
   if (ag_error_hook == sb_capture) ag_error_hook = sb_saved_hook;
   ag_sh_bool_time_stage(AG_SH_BOOL_STAGE_BUILD);

@@ -6,6 +6,10 @@
 #include <math.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kobject_internal.h"
 
 // The condition bits, by class, are in display/ag_object.h.
@@ -387,36 +391,127 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
   return count;
 }
 
+// The three passes below run over the points two at a time where the
+// processor has two-double vector arithmetic: each lane computes, with
+// the same operations in the same order, what the one-point form computes
+// for its point, so the answers are the same bit for bit.  The even and
+// the odd points are kept apart and joined at the end into the answer a
+// single run in order gives (the larger measure; of two equal ones, the
+// earlier point), which also keeps one point's comparison from waiting
+// for the one before it.
+
+// The first of two lanes' farthest points, given each lane's largest
+// measure and its point (-1 and the lane's first index when none).
+static inline int32_t JoinLanes(const double far[2], const int32_t at[2], double *best) {
+  const int odd = far[1] > far[0] || (far[1] == far[0] && at[1] < at[0]) ? 1 : 0;
+  *best = far[odd];
+  return at[odd];
+}
+
+#if defined(__SSE2__)
+
+// The x, y and z coordinates of two points, one point per lane.
+struct PointPair {
+  __m128d x, y, z;
+};
+
+static inline PointPair LoadPair(const double *a, const double *b) {
+  const __m128d pa = _mm_loadu_pd(a), pb = _mm_loadu_pd(b);
+  return {_mm_unpacklo_pd(pa, pb), _mm_unpackhi_pd(pa, pb), _mm_unpacklo_pd(_mm_load_sd(a + 2), _mm_load_sd(b + 2))};
+}
+
+// KeepFarther in each lane: the measure e replaces the lane's best (and
+// idx its index) only when larger, so a NaN never does.
+static inline void KeepFartherPair(__m128d e, __m128d idx, __m128d *best, __m128d *at) {
+  const __m128d further = _mm_cmpgt_pd(e, *best);
+  *best = _mm_or_pd(_mm_and_pd(further, e), _mm_andnot_pd(further, *best));
+  *at = _mm_or_pd(_mm_and_pd(further, idx), _mm_andnot_pd(further, *at));
+}
+
+// Runs the paired measure over the points, the last one of an odd count
+// alone through the one-point measure, and joins the lanes.
+template <typename MeasurePair, typename Measure>
+static int32_t FirstFarthest(const FilterPlanePoints &pts, MeasurePair pair, Measure one, double *best) {
+  __m128d far = _mm_set1_pd(-1.0), at = _mm_set_pd(1.0, 0.0), idx = _mm_set_pd(1.0, 0.0);
+  const __m128d two = _mm_set1_pd(2.0);
+  int32_t i = 0;
+  for (; i + 1 < pts.count; i += 2) {
+    KeepFartherPair(pair(LoadPair(pts.At(i), pts.At(i + 1))), idx, &far, &at);
+    idx = _mm_add_pd(idx, two);
+  }
+  double farLanes[2], atLanes[2];
+  _mm_storeu_pd(farLanes, far);
+  _mm_storeu_pd(atLanes, at);
+  int32_t atIndex[2] = {(int32_t)atLanes[0], (int32_t)atLanes[1]};
+  if (i < pts.count) KeepFarther(one(pts.At(i)), i, &farLanes[0], &atIndex[0]);
+  return JoinLanes(farLanes, atIndex, best);
+}
+
+#else
+
+template <typename MeasurePair, typename Measure>
+static int32_t FirstFarthest(const FilterPlanePoints &pts, MeasurePair, Measure one, double *best) {
+  double far[2] = {-1.0, -1.0};
+  int32_t at[2] = {0, 1};
+  int32_t i = 0;
+  for (; i + 1 < pts.count; i += 2) {
+    KeepFarther(one(pts.At(i)), i, &far[0], &at[0]);
+    KeepFarther(one(pts.At(i + 1)), i + 1, &far[1], &at[1]);
+  }
+  if (i < pts.count) KeepFarther(one(pts.At(i)), i, &far[0], &at[0]);
+  return JoinLanes(far, at, best);
+}
+
+#endif
+
 // The point of a spline's own block farthest from its first, as
 // GatherControlPoints finds it, for a curve of one plain spatial spline
 // whose points are read in place.
 static int32_t FarthestFromFirst(const FilterPlanePoints &pts, double *far) {
-  double best = -1.0;
-  int32_t bestAt = 0;
   const double *p0 = pts.At(0);
-  for (int32_t i = 0; i < pts.count; i++) {
-    const double *p = pts.At(i);
-    const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
-    KeepFarther(d0 * d0 + d1 * d1 + d2 * d2, i, &best, &bestAt);
-  }
-  *far = best;
-  return bestAt;
+  const double x0 = p0[0], y0 = p0[1], z0 = p0[2];
+  const auto one = [=](const double *p) {
+    const double d0 = p[0] - x0, d1 = p[1] - y0, d2 = p[2] - z0;
+    return d0 * d0 + d1 * d1 + d2 * d2;
+  };
+#if defined(__SSE2__)
+  const __m128d X0 = _mm_set1_pd(x0), Y0 = _mm_set1_pd(y0), Z0 = _mm_set1_pd(z0);
+  const auto pair = [=](const PointPair &p) {
+    const __m128d d0 = _mm_sub_pd(p.x, X0), d1 = _mm_sub_pd(p.y, Y0), d2 = _mm_sub_pd(p.z, Z0);
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(d0, d0), _mm_mul_pd(d1, d1)), _mm_mul_pd(d2, d2));
+  };
+#else
+  const int pair = 0;
+#endif
+  return FirstFarthest(pts, pair, one, far);
 }
 
 // The point farthest from the line through p0 along axis: its index, and
 // in *off its squared distance times the axis's squared length.
 static int32_t FarthestFromLine(const FilterPlanePoints &pts, const double p0[3], const double axis[3],
                                 double *off) {
-  double best = -1.0;
-  int32_t bestAt = 0;
-  for (int32_t i = 0; i < pts.count; i++) {
+  const double o[3] = {p0[0], p0[1], p0[2]}, a[3] = {axis[0], axis[1], axis[2]};
+  const auto one = [&](const double *p) {
     double d[3], x[3];
-    FilterSub(pts.At(i), p0, d);
-    FilterCross(d, axis, x);
-    KeepFarther(FilterDot(x, x), i, &best, &bestAt);
-  }
-  *off = best;
-  return bestAt;
+    FilterSub(p, o, d);
+    FilterCross(d, a, x);
+    return FilterDot(x, x);
+  };
+#if defined(__SSE2__)
+  const __m128d O0 = _mm_set1_pd(o[0]), O1 = _mm_set1_pd(o[1]), O2 = _mm_set1_pd(o[2]);
+  const __m128d A0 = _mm_set1_pd(a[0]), A1 = _mm_set1_pd(a[1]), A2 = _mm_set1_pd(a[2]);
+  const auto pair = [=](const PointPair &p) {
+    const __m128d d0 = _mm_sub_pd(p.x, O0), d1 = _mm_sub_pd(p.y, O1), d2 = _mm_sub_pd(p.z, O2);
+    // FilterCross(d, axis) lane by lane.
+    const __m128d x0 = _mm_sub_pd(_mm_mul_pd(d1, A2), _mm_mul_pd(d2, A1));
+    const __m128d x1 = _mm_sub_pd(_mm_mul_pd(d2, A0), _mm_mul_pd(d0, A2));
+    const __m128d x2 = _mm_sub_pd(_mm_mul_pd(d0, A1), _mm_mul_pd(d1, A0));
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x0, x0), _mm_mul_pd(x1, x1)), _mm_mul_pd(x2, x2));
+  };
+#else
+  const int pair = 0;
+#endif
+  return FirstFarthest(pts, pair, one, off);
 }
 
 // 1 when every point lies within limit of the plane through p0 with the
@@ -425,8 +520,21 @@ static int32_t FarthestFromLine(const FilterPlanePoints &pts, const double p0[3]
 // far lies in its plane.
 static int32_t KeptWithinPlane(const FilterPlanePoints &pts, const double p0[3], const double normal[3],
                                double limit) {
-  int32_t outside = 0;
-  for (int32_t i = 0; i < pts.count; i++) {
+  int32_t outside = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128d O0 = _mm_set1_pd(p0[0]), O1 = _mm_set1_pd(p0[1]), O2 = _mm_set1_pd(p0[2]);
+  const __m128d N0 = _mm_set1_pd(normal[0]), N1 = _mm_set1_pd(normal[1]), N2 = _mm_set1_pd(normal[2]);
+  const __m128d L = _mm_set1_pd(limit), magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  for (; i + 1 < pts.count; i += 2) {
+    const PointPair p = LoadPair(pts.At(i), pts.At(i + 1));
+    const __m128d e0 = _mm_sub_pd(p.x, O0), e1 = _mm_sub_pd(p.y, O1), e2 = _mm_sub_pd(p.z, O2);
+    const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(e0, N0), _mm_mul_pd(e1, N1)), _mm_mul_pd(e2, N2));
+    inside = _mm_and_pd(inside, _mm_cmple_pd(_mm_and_pd(dot, magnitude), L));
+  }
+  outside = _mm_movemask_pd(inside) != 3;
+#endif
+  for (; i < pts.count; i++) {
     double e[3];
     FilterSub(pts.At(i), p0, e);
     outside |= !(fabs(FilterDot(e, normal)) <= limit);

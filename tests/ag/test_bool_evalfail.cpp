@@ -1,0 +1,409 @@
+/* test_bool_evalfail.cpp: evaluations that fail.  Evaluators refuse a
+ * parameter that is not a number and count every failure in the
+ * evaluations' record; and shell booleans whose evaluations fail name the
+ * stage the failure fell in.  The linker's --wrap routes the kernel's
+ * evaluators (by their C++ symbols) through a switch that makes the k-th
+ * call of a run fail, and the progress tick through a recorder of the
+ * calls made by the end of each stage. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag/ag_eval.h"
+#include "ag/ag_numeric.h"
+#include "ag/ag_sh_bool.h"
+#include "ag/ag_srf.h"
+#include "bool_fixtures.h"
+
+/* ------------------------------------------------------------------------
+ * The switch
+ * ------------------------------------------------------------------------ */
+namespace {
+
+bool ef_on = false;      // counting (and failing) while set
+long ef_calls = 0;       // wrapped evaluator calls since armed
+long ef_fail_at = 0;     // the call that fails (0: none)
+bool ef_fired = false;
+const char *ef_fired_in = nullptr;
+std::vector<long> ef_ticks;  // ef_calls at each tick of the boolean's run
+int ef_code = 0;  // what the failed call returned
+
+/* Whether this call is the one to fail; counts it. */
+bool ef_fail_now(const char *name) {
+  if (!ef_on) return false;
+  if (++ef_calls != ef_fail_at) return false;
+  ef_fired = true;
+  ef_fired_in = name;
+  return true;
+}
+
+}  // namespace
+
+// The evaluators, by their C++ symbols.  The call that fails is made with
+// a parameter that is not a number, which the evaluator refuses as it
+// refuses any evaluation it cannot make: its own failure code, counted in
+// the evaluations' record.
+#define EF_WRAP(sym, name, params, args, nan_args)              \
+  int __real_##sym params;                                       \
+  int __wrap_##sym params {                                      \
+    if (ef_fail_now(name)) return ef_code = __real_##sym nan_args; \
+    return __real_##sym args;                                    \
+  }
+static const double kNaN = NAN;
+extern "C" {
+EF_WRAP(_Z16ag_eval_srf_coreddiiP10AG_SURFACEPPd, "ag_eval_srf_core",
+        (double u, double v, int nu, int nv, AG_SURFACE *S, double **D), (u, v, nu, nv, S, D),
+        (kNaN, v, nu, nv, S, D))
+EF_WRAP(_Z11ag_eval_srfddiiP10AG_SURFACEP9AG_SPOINT, "ag_eval_srf",
+        (double u, double v, int nu, int nv, AG_SURFACE *S, AG_SPOINT *G), (u, v, nu, nv, S, G),
+        (kNaN, v, nu, nv, S, G))
+EF_WRAP(_Z19ag_eval_srf_at_nodeddiiP10AG_SURFACEP9AG_SPOINT, "ag_eval_srf_at_node",
+        (double u, double v, int nu, int nv, AG_SURFACE *S, AG_SPOINT *G), (u, v, nu, nv, S, G),
+        (kNaN, v, nu, nv, S, G))
+EF_WRAP(_Z14ag_eval_srf_ptddP10AG_SURFACEPd, "ag_eval_srf_pt",
+        (double u, double v, AG_SURFACE *S, double *P), (u, v, S, P), (kNaN, v, S, P))
+EF_WRAP(_Z14ag_eval_srf_d1ddP10AG_SURFACEPdS1_S1_, "ag_eval_srf_d1",
+        (double u, double v, AG_SURFACE *S, double *P, double *Su, double *Sv),
+        (u, v, S, P, Su, Sv), (kNaN, v, S, P, Su, Sv))
+EF_WRAP(_Z14ag_eval_srf_d2ddP10AG_SURFACEPdS1_S1_S1_S1_S1_, "ag_eval_srf_d2",
+        (double u, double v, AG_SURFACE *S, double *P, double *Su, double *Sv, double *Suu,
+         double *Suv, double *Svv),
+        (u, v, S, P, Su, Sv, Suu, Suv, Svv), (kNaN, v, S, P, Su, Sv, Suu, Suv, Svv))
+EF_WRAP(_Z16ag_eval_srf_spanddiiP10AG_SURFACEPPd, "ag_eval_srf_span",
+        (double u, double v, int nu, int nv, AG_SURFACE *S, double **D), (u, v, nu, nv, S, D),
+        (kNaN, v, nu, nv, S, D))
+EF_WRAP(_Z15ag_eval_bs_corediP9AG_SPLINEPPd, "ag_eval_bs_core",
+        (double t, int nd, AG_SPLINE *S, double **D), (t, nd, S, D), (kNaN, nd, S, D))
+EF_WRAP(_Z15ag_eval_bs_sidedP9AG_SPLINEPd, "ag_eval_bs_side", (double t, AG_SPLINE *S, double *P),
+        (t, S, P), (kNaN, S, P))
+EF_WRAP(_Z13ag_eval_bs_d1dP9AG_SPLINEPdS1_, "ag_eval_bs_d1",
+        (double t, AG_SPLINE *S, double *P, double *D1), (t, S, P, D1), (kNaN, S, P, D1))
+EF_WRAP(_Z13ag_eval_bs_d2dP9AG_SPLINEPdS1_S1_, "ag_eval_bs_d2",
+        (double t, AG_SPLINE *S, double *P, double *D1, double *D2), (t, S, P, D1, D2),
+        (kNaN, S, P, D1, D2))
+EF_WRAP(_Z10ag_eval_bsdiP9AG_SPLINEP9AG_CPOINT, "ag_eval_bs",
+        (double t, int nd, AG_SPLINE *S, AG_CPOINT *D), (t, nd, S, D), (kNaN, nd, S, D))
+EF_WRAP(_Z14ag_eval_crv_nddiP8AG_CURVEP9AG_CPOINT, "ag_eval_crv_nd",
+        (double t, int nd, AG_CURVE *crv, AG_CPOINT *D), (t, nd, crv, D), (kNaN, nd, crv, D))
+EF_WRAP(_Z13ag_eval_crv_wdiP9AG_SPLINEP9AG_CPOINT, "ag_eval_crv_w",
+        (double t, int nd, AG_SPLINE *S, AG_CPOINT *D), (t, nd, S, D), (kNaN, nd, S, D))
+
+// The progress tick: the calls made by the end of each stage.
+int __real__Z7ag_ticki(int owner);
+int __wrap__Z7ag_ticki(int owner) {
+  if (ef_on && owner == AG_SH_BOOL_TICK) ef_ticks.push_back(ef_calls);
+  return __real__Z7ag_ticki(owner);
+}
+}  // extern "C"
+
+namespace {
+
+const char *const kOps[3] = {"union", "intersect", "difference"};
+
+/* ------------------------------------------------------------------------
+ * Evaluators refusing parameters that are not numbers
+ * ------------------------------------------------------------------------ */
+
+/* Every face surface and every tedge curve of the shells. */
+void EfGeometry(AG_SHELL *sh, std::vector<AG_SURFACE *> *srfs, std::vector<AG_CURVE *> *crvs) {
+  AG_FACE *f = sh->f;
+  do {
+    srfs->push_back(f->srf);
+    AG_BOUNDARY *b = f->ob;
+    do {
+      AG_TEDGE *te = b->te0;
+      do {
+        if (AG_CURVE *c = ag_te_edge(te)) crvs->push_back(c);
+        te = te->next;
+      } while (te != b->te0);
+      b = b->next;
+    } while (b != f->ob);
+    f = f->next;
+  } while (f != sh->f);
+}
+
+struct EfSrfEntry {
+  const char *name;
+  int (*eval)(double u, double v, AG_SURFACE *S);
+};
+const EfSrfEntry kSrfEntries[] = {
+    {"ag_eval_srf_pt", [](double u, double v, AG_SURFACE *S) {
+       double P[3];
+       return ag_eval_srf_pt(u, v, S, P);
+     }},
+    {"ag_eval_srf_d1", [](double u, double v, AG_SURFACE *S) {
+       double P[3], Su[3], Sv[3];
+       return ag_eval_srf_d1(u, v, S, P, Su, Sv);
+     }},
+    {"ag_eval_srf_d2", [](double u, double v, AG_SURFACE *S) {
+       double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+       return ag_eval_srf_d2(u, v, S, P, Su, Sv, Suu, Suv, Svv);
+     }},
+    {"ag_eval_srf_core", [](double u, double v, AG_SURFACE *S) {
+       double P[3], Su[3], Sv[3];
+       double *D[3] = {P, Su, Sv};
+       return ag_eval_srf_core(u, v, 1, 1, S, D);
+     }},
+    {"ag_eval2_0", [](double u, double v, AG_SURFACE *S) {
+       double P[3];
+       return ag_eval2_0(u, v, S, P);
+     }},
+    {"ag_eval2_1", [](double u, double v, AG_SURFACE *S) {
+       double P[3], Pu[3], Pv[3];
+       return ag_eval2_1(u, v, S, P, Pu, Pv);
+     }},
+};
+
+struct EfCrvEntry {
+  const char *name;
+  int (*eval)(double t, AG_CURVE *crv);
+};
+const EfCrvEntry kCrvEntries[] = {
+    {"ag_eval_crv_pt", [](double t, AG_CURVE *c) {
+       double P[3];
+       return ag_eval_crv_pt(t, c, P);
+     }},
+    {"ag_eval1_1", [](double t, AG_CURVE *c) {
+       double P[3], D1[3];
+       return ag_eval1_1(t, c, P, D1);
+     }},
+    {"ag_eval_crv_nd", [](double t, AG_CURVE *c) {
+       double P[3], D1[3];
+       AG_CPOINT d1 = {nullptr, nullptr, D1}, p = {&d1, nullptr, P};
+       return ag_eval_crv_nd(t, 1, c, &p);
+     }},
+    {"ag_eval_crv_w", [](double t, AG_CURVE *c) {
+       double P[3];
+       AG_CPOINT p = {nullptr, nullptr, P};
+       return ag_eval_crv_w(t, 0, c->bs0, &p);
+     }},
+    {"ag_eval_bs_d1", [](double t, AG_CURVE *c) {
+       double P[3], D1[3];
+       double u = *c->bs0->node0->t;
+       if (ag_crv_locate_t(c, &u) < 0) return 0;  // the cursor for the core
+       return ag_eval_bs_d1(t, c->bs, P, D1);
+     }},
+    {"ag_eval_bs", [](double t, AG_CURVE *c) {
+       double P[3];
+       AG_CPOINT p = {nullptr, nullptr, P};
+       double u = *c->bs0->node0->t;
+       if (ag_crv_locate_t(c, &u) < 0) return 0;
+       return ag_eval_bs(t, 0, c->bs, &p);
+     }},
+};
+
+}  // namespace
+
+TEST(EvalRefusal, ParametersThatAreNotNumbersFailAndAreCounted) {
+  // Planes (the bilinear fast path), a sphere and a bicubic slab; their
+  // edges: lines, arcs, cubics.  A NaN in either parameter fails with a
+  // negative code and one more failure in the record under the
+  // evaluator's routine id; the middle of the domain evaluates and counts
+  // nothing.
+  const double c0[3] = {0, 0, 0}, d0[3] = {0, 0, 0};
+  AG_SHELL *shells[3] = {BoolBox(0, 0, 0, 1, 2, 3), BoolSphere(c0, 2), BoolSlab(d0)};
+  std::vector<AG_SURFACE *> srfs;
+  std::vector<AG_CURVE *> crvs;
+  for (AG_SHELL *sh : shells) {
+    ASSERT_NE(sh, nullptr);
+    EfGeometry(sh, &srfs, &crvs);
+  }
+  int quads = 0;
+  for (AG_SURFACE *S : srfs) {
+    quads += ag_srf_is_plane_quad(S);
+    double ud[2], vd[2];
+    ag_srf_get_domain(S, ud, vd);
+    const double um = 0.5 * (ud[0] + ud[1]), vm = 0.5 * (vd[0] + vd[1]);
+    for (const EfSrfEntry &e : kSrfEntries) {
+      SCOPED_TRACE(e.name);
+      const long n0 = ag_eval_last_fail()->count;
+      EXPECT_GE(e.eval(um, vm, S), 0);
+      EXPECT_EQ(ag_eval_last_fail()->count, n0);
+      const double bad[2][2] = {{NAN, vm}, {um, NAN}};
+      for (const auto &uv : bad) {
+        const long n = ag_eval_last_fail()->count;
+        EXPECT_LT(e.eval(uv[0], uv[1], S), 0);
+        EXPECT_GT(ag_eval_last_fail()->count, n);
+        EXPECT_EQ(ag_eval_last_fail()->routine, AG_EVAL_ERR_SRF);
+        EXPECT_LT(ag_eval_last_fail()->error, 0);
+      }
+    }
+  }
+  EXPECT_GT(quads, 0);
+  for (AG_CURVE *c : crvs) {
+    const double tm = 0.5 * (*c->bs0->node0->t + *c->bs0->noden->t);
+    for (const EfCrvEntry &e : kCrvEntries) {
+      SCOPED_TRACE(e.name);
+      const long n0 = ag_eval_last_fail()->count;
+      EXPECT_GE(e.eval(tm, c), 0);
+      EXPECT_EQ(ag_eval_last_fail()->count, n0);
+      EXPECT_LT(e.eval(NAN, c), 0);
+      EXPECT_GT(ag_eval_last_fail()->count, n0);
+      EXPECT_EQ(ag_eval_last_fail()->routine, AG_EVAL_ERR_CRV);
+      EXPECT_LT(ag_eval_last_fail()->error, 0);
+    }
+  }
+  for (AG_SHELL *&sh : shells) ag_ob_delete_as(&sh);
+}
+
+/* ------------------------------------------------------------------------
+ * Booleans whose evaluations fail
+ * ------------------------------------------------------------------------ */
+namespace {
+
+AG_SHELL *EfRun(int op, AG_SHELL *A, AG_SHELL *B, int *status) {
+  return op == 0   ? ag_sh_bool(A, B, 1e-6, status)
+         : op == 1 ? ag_sh_bool_flip2(A, B, 1e-6, status)
+                   : ag_sh_bool_flip1(A, B, 1e-6, status);
+}
+
+/* Arms the switch for one boolean: call fail_at fails (0: none). */
+struct EfArm {
+  explicit EfArm(long fail_at) {
+    ef_calls = 0;
+    ef_fail_at = fail_at;
+    ef_fired = false;
+    ef_fired_in = nullptr;
+    ef_code = 0;
+    ef_ticks.clear();
+    ef_on = true;
+  }
+  ~EfArm() { ef_on = false; }
+};
+
+const BoolCase *EfCase(const std::string &name) {
+  for (const BoolCase &c : BoolCases())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+/* The stage (1 to 7) of call k of a run whose stages ended at the calls
+ * ticks (the driver ticks once at the end of each of stages 1 to 6 and
+ * once in stage 7 before the result's checks). */
+int EfStageOf(long k, const std::vector<long> &ticks) {
+  for (size_t s = 0; s < ticks.size() && s < 6; s++)
+    if (k <= ticks[s]) return (int)s + 1;
+  return AG_SH_BOOL_STAGE_BUILD;
+}
+
+/* The entity a failure at stage names: the shell for the tedge data, the
+ * nodes and the assembly (or a face of it), the face pair for the pairs,
+ * a tedge for the split and the re-pointing, a face for the joins. */
+bool EfEntityFits(const AG_SH_BOOL_FAIL *f) {
+  switch (f->stage) {
+    case AG_SH_BOOL_STAGE_PAIRS: return f->at == AG_SH_BOOL_AT_PAIR && f->face >= 0 && f->face_b >= 0;
+    case AG_SH_BOOL_STAGE_SPLIT:
+    case AG_SH_BOOL_STAGE_REFINE:
+      return f->at == AG_SH_BOOL_AT_TEDGE && f->face >= 0 && f->tedge >= 0;
+    case AG_SH_BOOL_STAGE_JOIN: return f->at == AG_SH_BOOL_AT_FACE && f->face >= 0;
+    case AG_SH_BOOL_STAGE_BUILD:
+      return f->at == AG_SH_BOOL_AT_SHELL || (f->at == AG_SH_BOOL_AT_FACE && f->face >= 0);
+    default: return f->at == AG_SH_BOOL_AT_SHELL && (f->shell == 0 || f->shell == 1);
+  }
+}
+
+struct EfRow {
+  const char *name;
+  int per_stage;  // calls failed in each stage, spread evenly over it
+};
+
+class BoolEvalFail : public ::testing::TestWithParam<EfRow> {};
+
+}  // namespace
+
+TEST_P(BoolEvalFail, EveryFailedEvaluationFailsItsStageByName) {
+  // A run that goes through gives the number of evaluator calls and where
+  // each stage ends; then calls spread over every stage fail in turn (all
+  // of them with ZT_EVALFAIL_EVERY=n, every n-th).  Each must give null,
+  // a nonzero status, the hook's last call 6189 with the stage the call
+  // fell in, and a record naming that stage, an inner routine, its error
+  // and the entity; never a shell, and nothing leaked (the sanitizer
+  // build's leak check at exit).
+  const EfRow row = GetParam();
+  const BoolCase *c = EfCase(row.name);
+  ASSERT_NE(c, nullptr) << row.name;
+  for (int op = 0; op < 3; op++) {
+    SCOPED_TRACE(std::string(row.name) + " " + kOps[op]);
+    long total = 0;
+    std::vector<long> ticks;
+    {
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      ASSERT_TRUE(A && B);
+      int status = 0;
+      AG_SHELL *sh;
+      {
+        EfArm arm(0);
+        sh = EfRun(op, A, B, &status);
+        total = ef_calls;
+        ticks = ef_ticks;
+      }
+      ASSERT_EQ(status, 0);
+      ASSERT_NE(sh, nullptr);
+      ag_ob_delete_as(&sh);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+    ASSERT_EQ(ticks.size(), 7u);
+    std::vector<long> ks;
+    if (const char *every = getenv("ZT_EVALFAIL_EVERY")) {
+      for (long k = 1, step = atol(every) > 0 ? atol(every) : 1; k <= total; k += step) ks.push_back(k);
+    } else {
+      long begin = 1;
+      for (int s = 1; s <= 7; s++) {
+        const long end = s <= 6 ? ticks[(size_t)s - 1] : total, n = end - begin + 1;
+        const long m = n < row.per_stage ? n : row.per_stage;
+        for (long i = 0; i < m; i++) ks.push_back(m == 1 ? begin : begin + (n - 1) * i / (m - 1));
+        begin = end + 1;
+      }
+    }
+    for (long k : ks) {
+      const int stage = EfStageOf(k, ticks);
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      int status = 0;
+      AG_SHELL *sh;
+      {
+        BoolHookScope hook;
+        {
+          EfArm arm(k);
+          sh = EfRun(op, A, B, &status);
+          EXPECT_TRUE(ef_fired) << k;
+          EXPECT_LT(ef_code, 0) << k << " " << ef_fired_in;
+        }
+        const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();
+        EXPECT_EQ(sh, nullptr) << k << " " << ef_fired_in;
+        EXPECT_NE(status, 0) << k << " " << ef_fired_in;
+        EXPECT_EQ(f->stage, stage) << k << " " << ef_fired_in << ": routine " << f->routine
+                                   << " error " << f->error;
+        EXPECT_NE(f->routine, 0) << k;
+        EXPECT_NE(f->routine, AG_ERR_SH_BOOL) << k << " " << ef_fired_in;
+        EXPECT_NE(f->status, 0) << k;
+        EXPECT_TRUE(EfEntityFits(f)) << k << " stage " << f->stage << " at " << f->at << " ("
+                                     << f->shell << " " << f->face << " " << f->face_b << " "
+                                     << f->tedge << ")";
+        ASSERT_FALSE(BoolHookScope::calls.empty()) << k;
+        EXPECT_EQ(BoolHookScope::calls.back().routine, AG_ERR_SH_BOOL) << k;
+        EXPECT_EQ(BoolHookScope::calls.back().error, f->stage) << k;
+      }
+      if (sh) ag_ob_delete_as(&sh);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BoolEvalFail,
+                         ::testing::Values(EfRow{"overlapping boxes", 24},
+                                           EfRow{"through hole", 24},
+                                           EfRow{"sphere at a corner", 16},
+                                           EfRow{"freeform cut", 12}),
+                         [](const ::testing::TestParamInfo<EfRow> &info) {
+                           std::string n = info.param.name;
+                           for (char &ch : n)
+                             if (!isalnum((unsigned char)ch)) ch = '_';
+                           return n;
+                         });
