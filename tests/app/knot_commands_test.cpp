@@ -70,6 +70,15 @@ class KnotCommandsTest : public CommandTest {
   }
 
   static int32_t Pieces(AG_OB *curve) { return curve ? ((AG_CURVE *)curve)->nbs : -1; }
+  // The spans of all the curve's pieces.
+  static int32_t Spans(AG_OB *curve) {
+    if (!curve) return -1;
+    const AG_CURVE *c = (const AG_CURVE *)curve;
+    int32_t n = 0;
+    const AG_SPLINE *bs = c->bs0;
+    for (int32_t i = 0; i < c->nbs && bs; i++, bs = bs->next) n += bs->n;
+    return n;
+  }
 };
 
 const std::vector<double> k_TwoSpans = {0, 0, 0, 3, 6, 0, 6, -6, 0, 9, 6, 0, 12, 0, 0};
@@ -88,6 +97,7 @@ TEST_F(KnotCommandsTest, RemoveKnotAtAJointMergesPieces) {
   AG_OB *merged = RemoveKnotAtPick(w, top, curve);
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(Pieces(merged), 1);
+  EXPECT_EQ(Spans(merged), 1);
   ag_ob_delete(&merged);
   // The end knots are refused; a click far from every knot finds none.
   ag_eval1_0(knots[0], curve, p);
@@ -112,6 +122,7 @@ TEST_F(KnotCommandsTest, RemoveKnotAtAJointMergesPieces) {
   merged = RemoveKnotAtPick(w, top, c3);
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(Pieces(merged), 2);
+  EXPECT_EQ(Spans(merged), 2);
   EXPECT_EQ(AgDomainStart(merged), 0.0);
   ag_ob_delete(&merged);
 }
@@ -129,8 +140,10 @@ TEST_F(KnotCommandsTest, RemoveKnotCommandReplacesTheCurveUntilEnter) {
   ASSERT_EQ(r.deleted.size(), 1u) << r.Text();
   ASSERT_EQ(r.created.size(), 1u);
   EXPECT_EQ(r.deleted[0], h);
-  // The merged curve keeps its ends.
+  // The merged curve keeps its ends, and the model holds it as one piece.
   AG_OB *made = r.Object(0);
+  EXPECT_EQ(Pieces(made), 1);
+  EXPECT_EQ(Spans(made), 1);
   double a[3], b[3];
   ag_eval1_0(AgDomainStart(made), made, a);
   ag_eval1_0(AgDomainEnd(made), made, b);
