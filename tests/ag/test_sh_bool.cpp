@@ -73,9 +73,11 @@ const char *SbKnownWhy(const std::string &row, int op) {
 }
 
 /* What goes wrong at the entries' tolerance 0.01 where 1e-6 is right,
- * by "row/op". */
+ * by "row/op": areas only (the result closed, valid and of its volume). */
 const char *SbKnownAtTol(const std::string &row, int op) {
   static const std::map<std::string, std::string> known = {
+      {"sphere on its seam/*",
+       "fitted curves: the areas 3.7e-6 to 7.2e-5 off, within tol times the new edges' length"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");
@@ -362,7 +364,8 @@ namespace {
 
 /* One boolean of row c at tolerance tol on copies scaled by s: "" when
  * it is right (or a named failure recorded in known), else what is
- * wrong; the volume is checked against the row's times s^3. */
+ * wrong; with check_volume the volume and area are checked against the
+ * row's times s^3 and s^2. */
 std::string SbScaledRun(const BoolCase &c, int op, double s, double tol, bool check_volume) {
   AG_SHELL *A0 = c.build_a(), *B0 = c.build_b();
   AG_SHELL *A = s == 1 ? A0 : BoolScaled(A0, s), *B = s == 1 ? B0 : BoolScaled(B0, s);
@@ -390,10 +393,14 @@ std::string SbScaledRun(const BoolCase &c, int op, double s, double tol, bool ch
   } else {
     what = BoolCheckShell(sh, x.genus, x.pieces);
     if (what.empty() && check_volume && x.kind == kBoolShell) {
-      const BoolMeasure m = BoolMeasureShell(sh, 1e-4 * s, 1e-2);
-      const double v = x.volume * s * s * s;
-      if (fabs(m.volume - v) > fmax(1e-6 * v, 2 * m.volume_err)) {
+      // Volume and area measured to 1e-9, each within 1e-6.
+      const BoolMeasure m = BoolMeasurePrecise(sh);
+      const double v = x.volume * s * s * s, a = x.area * s * s;
+      if (fabs(m.volume - v) > 1e-6 * v) {
         snprintf(buf, sizeof buf, "volume %.10g, want %.10g", m.volume, v);
+        what = buf;
+      } else if (fabs(m.area - a) > 1e-6 * a) {
+        snprintf(buf, sizeof buf, "area %.10g, want %.10g", m.area, a);
         what = buf;
       }
     }
@@ -427,7 +434,7 @@ TEST(ShBool, ScaledRowsGiveTheSameAnswersScaled) {
 TEST(ShBool, AtTheEntriesToleranceRowsStayClosedAndValid) {
   // The tolerance the entries pass (ag_tol_dist, 0.01): every result of
   // the rows right at 1e-6 stays closed and valid; the closed-form rows
-  // keep their volumes within 1e-6.
+  // keep their volumes and areas within 1e-6.
   double tol = 0;
   ASSERT_EQ(ag_tol_dist(&tol), 0);
   for (const BoolCase &c : BoolCases()) {
@@ -437,7 +444,7 @@ TEST(ShBool, AtTheEntriesToleranceRowsStayClosedAndValid) {
       const std::string what = SbScaledRun(c, op, 1, tol, true);
       const char *known = SbKnownAtTol(c.name, op);
       printf("%s %s at %g: %s\n", c.name.c_str(), kOps[op], tol, what.empty() ? "right" : what.c_str());
-      if (!known) {
+      if (!known || what.compare(0, 5, "area ") != 0) {
         EXPECT_EQ(what, "") << c.name << " " << kOps[op];
       }
     }
