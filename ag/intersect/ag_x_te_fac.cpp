@@ -576,6 +576,36 @@ static void tef_touch_sides(AG_TEDGE *te, AG_TEF_WORK *work) {
   } while (x != work->ring);
 }
 
+/* A run along a boundary tedge lies between two records that both say so
+ * (side1 4 at the first, side0 4 at the next).  The curve/curve codes
+ * also read "along" on the stub of a tedge that ends, or starts, within
+ * the tolerance of a boundary tedge it runs across: there the record's
+ * side faces a neighbour that puts the piece in the surface (3).  Such a
+ * piece is classified by its middle, as the straight segments' path
+ * does: inside the face it lies in the face (3 both), outside it meets
+ * nothing (0 both); a middle on the boundary leaves the codes. */
+static void tef_lone_bnd_sides(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work) {
+  AG_CURVE *edge = ag_te_edge(te);
+  AG_TEFXD *first = work->ring;
+  if (!edge || !first || first->next == first) return;
+  for (AG_TEFXD *r = first; r->next != first; r = r->next) {
+    AG_TEFXD *s = r->next;
+    AG_TEFXD_PT *pr = r->pts, *ps = s->pts;
+    if (!pr || !ps || pr->next != pr || ps->next != ps) continue;
+    const bool lone = (pr->side1 == 4 && ps->side0 == 3) || (pr->side1 == 3 && ps->side0 == 4);
+    if (!lone || fabs(s->t - r->t) < AG_TEF_PAR) continue;
+    double M[3], u = 0.5 * (pr->uv[0] + ps->uv[0]), v = 0.5 * (pr->uv[1] + ps->uv[1]);
+    if (ag_eval_crv_pt(0.5 * (r->t + s->t), edge, M) < 0) continue;
+    int st = 0, on = 0, in = 0;
+    if (!ag_pt_on_srf_uv2(face->srf, M, &u, &v, AG_TEF_DIST, &st) || st) continue;
+    in = ag_pt_in_face(face, u, v, &on);
+    if (on || in < 0) continue;
+    const int code = in > 0 ? 3 : 0;
+    pr->side1 = code;
+    ps->side0 = code;
+  }
+}
+
 /* ------------------------------------------------------------------------
  * The driver
  * ------------------------------------------------------------------------ */
@@ -636,6 +666,7 @@ void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
     if (*status) goto fail;
   }
   ag_tef_drop_state(&work, -5);
+  if (overlap) tef_lone_bnd_sides(te, face, &work);
   t0set = ag_tef_edge_domain(te, &t0, &t1) == 0;
   if (work.ring && t0set) {
     AG_TEFXD *ends[2] = {work.ring, work.ring->prev};

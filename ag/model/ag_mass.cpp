@@ -1,8 +1,8 @@
 /* ag_mass.cpp: area of faces and shells, volume and centroid of parts,
  * with error bounds.  Every measure integrates over a face's trimmed region
- * in parameter space, knot cell by knot cell for a loop around the whole
- * domain and as a fan from a reference point otherwise; nothing here
- * measures second moments. */
+ * in parameter space, knot cell by knot cell for a loop around a rectangle
+ * of parameter lines (the whole domain or one inside it) and as a fan from
+ * a reference point otherwise; nothing here measures second moments. */
 #include <math.h>
 
 #include <algorithm>
@@ -1239,14 +1239,129 @@ static int mass_fan(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol
   return r;
 }
 
+/* The rectangle of the parameter plane a loop runs around once: every
+ * piece of its parameter curves straight along one of the rectangle's
+ * sides (all its control points there).  +1 counterclockwise, -1
+ * clockwise, with the rectangle's corners in lo and hi; 0 for any other
+ * loop.  Such a loop (a face cut across its surface along parameter
+ * lines: a cylinder's side between two of its circles) encloses the cells
+ * clipped to it, each one smooth piece, where its fan would cross the
+ * knot lines many times over. */
+static int mass_bnd_rect(AG_BOUNDARY *bnd, double *lo, double *hi) {
+  AG_TEDGE *te0 = bnd->te0, *te = te0;
+  if (!te0) return 0;
+  // The box of the control points, then every piece on one side of it.
+  lo[0] = lo[1] = HUGE_VAL;
+  hi[0] = hi[1] = -HUGE_VAL;
+  for (int pass = 0; pass < 2; pass++) {
+    double area = 0.0;
+    te = te0;
+    do {
+      AG_CURVE *pc = te->pedge;
+      if (!pc || !pc->bs0) return 0;
+      AG_SPLINE *bs = pc->bs0;
+      for (int i = 0; i < pc->nbs && bs; i++, bs = bs->next) {
+        if (bs->dim != 2 || !bs->node0) return 0;
+        int on[4] = {1, 1, 1, 1};
+        AG_CNODE *nd = bs->node0;
+        for (int k = 0; k < bs->m + bs->n; k++, nd = nd->next) {
+          if (!nd || !nd->Pw) return 0;
+          double P[2] = {nd->Pw[0], nd->Pw[1]};
+          if (bs->rat == -1) {
+            if (nd->Pw[2] == 0.0) return 0;
+            P[0] /= nd->Pw[2];
+            P[1] /= nd->Pw[2];
+          }
+          if (pass == 0) {
+            for (int d = 0; d < 2; d++) {
+              lo[d] = fmin(lo[d], P[d]);
+              hi[d] = fmax(hi[d], P[d]);
+            }
+            continue;
+          }
+          for (int d = 0; d < 2; d++) {
+            const double tol = 100.0 * ag_mach_eps * (fabs(lo[d]) + fabs(hi[d]));
+            if (fabs(P[d] - lo[d]) > tol) on[2 * d] = 0;
+            if (fabs(P[d] - hi[d]) > tol) on[2 * d + 1] = 0;
+          }
+        }
+        if (pass == 1) {
+          if (!(on[0] || on[1] || on[2] || on[3]) || !bs->noden) return 0;
+          // A piece on a side is a segment of it: its share of the
+          // loop's signed area is its chord's.
+          double a[3], b[3], D[3];
+          if (ag_eval_bs_d1(*bs->node0->t, bs, a, D) < 0 || ag_eval_bs_d1(*bs->noden->t, bs, b, D) < 0)
+            return 0;
+          area += 0.5 * (a[0] * b[1] - b[0] * a[1]);
+        }
+      }
+      te = te->next;
+    } while (te && te != te0);
+    if (pass == 1) {
+      const double full = (hi[0] - lo[0]) * (hi[1] - lo[1]);
+      if (!(full > 0.0)) return 0;
+      // Winding once: the signed area is the rectangle's, to rounding.
+      if (fabs(fabs(area) - full) > 1e-9 * full) return 0;
+      return area > 0.0 ? 1 : -1;
+    }
+  }
+  return 0;
+}
+
+/* The surface over its knot cells clipped to the rectangle [rlo, rhi],
+ * as mass_cells over the whole domain. */
+static int mass_cells_rect(const MASS_JOB *job, AG_SURFACE *srf, const double *rlo,
+                           const double *rhi, const double *abs_tol, const double *rel_tol,
+                           double *val, double *err) {
+  int n = 0;
+  mass_each_cell(srf, [&](int, int, const double *lo, const double *hi, AG_SNODE *) {
+    if (fmax(lo[0], rlo[0]) < fmin(hi[0], rhi[0]) && fmax(lo[1], rlo[1]) < fmin(hi[1], rhi[1])) n++;
+    return 0;
+  });
+  double tol[AG_MASS_VOL_COMP];
+  mass_share(job, abs_tol, n, tol);
+  MASS_FN d = {};
+  d.srf = srf;
+  d.cell = 1;
+  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
+  MASS_CELLS cells;
+  if (mass_cells_init(&cells, srf) == 0) d.cells = &cells;
+  int status = 0;
+  long k = 0;
+  MASS_ACC acc;
+  const int r = mass_each_cell(srf, [&](int, int, const double *lo, const double *hi,
+                                        AG_SNODE *corner) {
+    d.cell_index = k++;
+    const double clo[2] = {fmax(lo[0], rlo[0]), fmax(lo[1], rlo[1])};
+    const double chi[2] = {fmin(hi[0], rhi[0]), fmin(hi[1], rhi[1])};
+    if (!(clo[0] < chi[0] && clo[1] < chi[1])) return 0;
+    srf->node = corner;
+    double v[AG_MASS_VOL_COMP] = {0.0};
+    const int ri = mass_integ(job, &d, 0, clo, chi, tol, rel_tol, v, err);
+    acc.add(v, job->ncomp);
+    if (ri == 2) return 2;
+    if (ri) status = 1;
+    return 0;
+  });
+  double sum[AG_MASS_VOL_COMP];
+  acc.value(sum, job->ncomp);
+  for (int c = 0; c < job->ncomp; c++) val[c] += sum[c];
+  if (d.cells) mass_cells_free(&cells);
+  return r ? r : status;
+}
+
 /* One loop's contribution, the cell sum negated for a loop running
  * clockwise around the domain. */
 static int mass_bnd(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol,
                     const double *rel_tol, double *val, double *err) {
-  const int quad = ag_bnd_is_quad(bnd);
-  if (!quad) return mass_fan(job, bnd, abs_tol, rel_tol, val, err);
+  int quad = ag_bnd_is_quad(bnd);
+  double rlo[2], rhi[2];
+  const int rect = quad ? 0 : mass_bnd_rect(bnd, rlo, rhi);
+  if (!quad && !rect) return mass_fan(job, bnd, abs_tol, rel_tol, val, err);
+  if (rect) quad = rect;
   double v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
-  const int r = mass_cells(job, bnd->owner->srf, abs_tol, rel_tol, v, e);
+  const int r = rect ? mass_cells_rect(job, bnd->owner->srf, rlo, rhi, abs_tol, rel_tol, v, e)
+                     : mass_cells(job, bnd->owner->srf, abs_tol, rel_tol, v, e);
   for (int k = 0; k < job->ncomp; k++) {
     val[k] += quad < 0 ? -v[k] : v[k];
     err[k] += e[k];

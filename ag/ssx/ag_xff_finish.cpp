@@ -459,6 +459,37 @@ double fin_pcrv_tol(AG_SURFACE *srf, AG_CURVE *pc, AG_CURVE *c3, double tol) {
   return fmax(tol, gap >= 0.0 ? ag_ffx_gap_tol(gap, c3) : size);
 }
 
+/* Moves the control points of the parameter curve pc on srf that stray
+ * outside the domain in an open direction onto its side.  An overlap
+ * piece may run up to the tolerance off the other face's patch (two
+ * faces on one plane whose edges lie apart within it), and its mapping
+ * then leaves the domain by as much; every point of a spline lies in the
+ * hull of its control points, so the moved curve lies in the domain.
+ * The caller measures the image afterwards.  Rational curves (never an
+ * overlap's) are left. */
+void fin_pcrv_into_domain(AG_SURFACE *srf, AG_CURVE *pc) {
+  double d[4];
+  if (!srf || !pc || !pc->bs0 || ag_srf_domain(srf, d) != 0) return;
+  const int open[2] = {srf->formu == 0, srf->formv == 0};
+  AG_SPLINE *bs = pc->bs0;
+  do {
+    if (bs->rat == 0 && bs->dim >= 2) {
+      int moved = 0;
+      for (AG_CNODE *nd = bs->node0; nd; nd = nd->next) {
+        if (!nd->Pw) continue;
+        for (int k = 0; k < 2; k++) {
+          if (!open[k]) continue;
+          const double c = fmin(fmax(nd->Pw[k], d[k]), d[k + 2]);
+          if (c != nd->Pw[k]) nd->Pw[k] = c, moved = 1;
+        }
+      }
+      if (moved) ag_bs_changed(bs);
+    }
+    bs = bs->next;
+  } while (bs && bs != pc->bs0);
+  ag_box_update(pc);
+}
+
 /* Shifts a curve's domain to start at t0, keeping its length. */
 void fin_start_at(AG_CURVE *c, double t0) {
   double d[2];
@@ -498,6 +529,15 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
   AG_CURVE *oth = fin_join_loop(bnd);
   if (bnd) ag_db_bnd(&bnd);
   double xd[2];
+  if (own && (!oth || ag_crv_domain(oth, xd) != 0 || xd[0] > pd[0] + kFinParTol ||
+              xd[1] < pd[1] - kFinParTol)) {
+    // The projection fails where the piece runs off the other face's
+    // patch within the tolerance: the mapping at the piece's own
+    // parameter serves.
+    ag_ob_delete_as(&oth);
+    st = 0;
+    oth = fin_led_pcrv(fOther->srf, piece, tl, side == 0 ? n->uvB : n->uvA, &st);
+  }
   if (!own || !oth || ag_crv_domain(oth, xd) != 0 || xd[0] > pd[0] + kFinParTol ||
       xd[1] < pd[1] - kFinParTol) {
     ag_ob_delete_as(&piece);
@@ -520,6 +560,8 @@ void ag_xff_overlap_tedls(AG_FFSEG *n, AG_FFSEG *m, const AG_FFXD_NODE *pair, do
   ag_ob_end_pt(pcA, m->uvA);
   ag_ob_start_pt(pcB, n->uvB);
   ag_ob_end_pt(pcB, m->uvB);
+  fin_pcrv_into_domain(pair->fA->srf, pcA);
+  fin_pcrv_into_domain(pair->fB->srf, pcB);
   /* Each parameter curve reports what its image meets against the piece
    * at the same parameter (a projection follows the piece's points, not
    * its parameter). */

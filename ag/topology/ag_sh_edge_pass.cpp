@@ -72,7 +72,28 @@ void snap_at_cut(AG_SPLINE *bs) {
   snap_end(bs->prev ? bs->prev : bs);
 }
 
-/* Closes the junction of a and its successor b: the junction code. */
+/* Raises te's p-curve tolerance to the gap between the image of its
+ * p-curve's start (end 0) or end (end 1) on srf and its 3D curve's point
+ * there, once a junction moved that end: 0 below ten machine epsilons,
+ * else at least the distance tolerance.  A tedge without a 3D curve (on a
+ * collapsed side) is left. */
+void cover_end_gap(AG_TEDGE *te, int end, AG_SURFACE *srf) {
+  double d[2], uv[2], S[3], E[3];
+  if (!ag_te_edge(te) || !srf || ag_domain((AG_OB *)te->pedge, d) < 0) return;
+  const int ok = end ? ag_eval1_0_left(d[1], (AG_OB *)te->pedge, uv) >= 0 &&
+                           ag_eval1_0_left(d[1], (AG_OB *)te, E) >= 0
+                     : ag_eval1_0(d[0], (AG_OB *)te->pedge, uv) >= 0 &&
+                           ag_eval1_0(d[0], (AG_OB *)te, E) >= 0;
+  if (!ok || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return;
+  const double gap = ag_v_dist(S, E, 3);
+  if (gap < ag_mach_eps10) return;
+  const double tol = gap > ag_zero_6 ? gap : ag_zero_6;
+  if (te->pe_tol < tol) te->pe_tol = tol;
+}
+
+/* Closes the junction of a and its successor b: the junction code.  The
+ * moved p-curve ends leave their 3D curves by as much as the gap maps to
+ * on the surface: each tedge's p-curve tolerance covers it. */
 int close_junction(AG_TEDGE *a, AG_TEDGE *b, AG_SURFACE *srf) {
   AG_SPLINE *sa = last_piece(a->pedge), *sb = b->pedge->bs0;
   AG_CNODE *E = last_node(sa), *Ep = E ? E->prev : nullptr;
@@ -128,6 +149,11 @@ int close_junction(AG_TEDGE *a, AG_TEDGE *b, AG_SURFACE *srf) {
   ag_bs_changed(sb);
   ag_crv_changed(a->pedge);
   ag_crv_changed(b->pedge);
+  if (code) {
+    AG_FACE *fa = ag_te_face(a), *fb = ag_te_face(b);
+    cover_end_gap(a, 1, srf ? srf : fa ? fa->srf : nullptr);
+    cover_end_gap(b, 0, srf ? srf : fb ? fb->srf : nullptr);
+  }
   return code;
 }
 

@@ -9,6 +9,7 @@
 #include "ag/ag_entry.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_sh_bool.h"
+#include "ag/ag_sh_segs.h"
 #include "ag/ag_srf_edit.h"
 #include "ag/ag_topo_ops.h"
 #include "bez_patch.h"
@@ -120,6 +121,37 @@ AG_SHELL *BoolScaled(AG_SHELL *sh, double s) {
   const double o[3] = {0, 0, 0};
   ag_scale(c, o, s);
   return static_cast<AG_SHELL *>(c);
+}
+
+AG_SHELL *BoolFreeFormShell(AG_SHELL *sh) {
+  if (sh)
+    for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) f->srf->stype = 0;
+  return sh;
+}
+
+double BoolNewEdgeLength(AG_SHELL *A, AG_SHELL *B, double tol) {
+  AG_OB *a = ag_ob_copy(A), *b = ag_ob_copy(B);
+  double length = -1;
+  if (a && b) {
+    AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
+    int status = 0;
+    if (ag_sh_bool_segs(static_cast<AG_SHELL *>(a), static_cast<AG_SHELL *>(b), tol, &XA, &XB,
+                        &status) == 0) {
+      length = 0;
+      for (AG_FACE_TEDLS *n = XA; n; n = n->next == XA ? nullptr : n->next)
+        for (AG_TEDL_CHAIN *ch = n->chains; ch; ch = ch->next)
+          for (AG_TEDL *e = ch->first; e; e = e == ch->last ? nullptr : e->next) {
+            AG_CURVE *crv = ag_te_edge(e->te);
+            int fails = 0;
+            if (crv) length += ag_leng_crv_tol(crv, 1e-10, &fails);
+          }
+    }
+    ag_db_ffseg_list(&XA, 1);
+    ag_db_ffseg_list(&XB, 1);
+  }
+  ag_ob_delete(&a);
+  ag_ob_delete(&b);
+  return length;
 }
 
 namespace {

@@ -65,6 +65,13 @@ AG_SHELL *BoolSlab(const double *d, double rise = 0.6);
 AG_FACE *BoolBoredSlabTop(double rise);
 /* A copy of sh scaled by s about the origin (a new shell). */
 AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
+/* sh with every face's surface made free-form (type code 0), so that no
+ * closed form takes a pair of its faces; sh itself (null stays null). */
+AG_SHELL *BoolFreeFormShell(AG_SHELL *sh);
+/* The length of the new edges a boolean of A and B at tol makes (the
+ * curves of A's chains, each once), on copies of the shells; -1 when the
+ * front half fails. */
+double BoolNewEdgeLength(AG_SHELL *A, AG_SHELL *B, double tol);
 
 /* Measures of a result: volume by the divergence theorem on the exact
  * faces (ag_volume_centroid to the centroid accuracy given), closed across

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_entry.h"
 #include "spline_fixtures.h"
 #include "topo_fixtures.h"
 
@@ -128,6 +129,44 @@ TEST(EdgePass, JunctionGapsClosedByTheirRules) {
     EXPECT_EQ(E[1], B[1]);
   }
   EXPECT_EQ(ag_te_run_gap(nullptr, nullptr, nullptr, 0), -1);
+}
+
+TEST(EdgePass, JunctionsMovedOffTheirEdgesWidenTheirTolerances) {
+  // Two edges of a box face meeting at a corner, each with its 3D curve;
+  // the second's p-curve start moved 5e-7 back along the first one's run, so
+  // that the junction is closed halfway: each p-curve end then lies
+  // 2.5e-7 (in the face's unit parameters) off its 3D curve, and each
+  // tedge must report a tolerance that covers it.
+  const double c[3] = {0, 0, 0}, E[3] = {1, 1, 1};
+  AG_SHELL *sh = nullptr;
+  ASSERT_EQ(ag_con_box_xyz(c, E, &sh), 0);
+  AG_FACE *f = sh->f;
+  AG_TEDGE *a = f->ob->te0, *b = a->next;
+  ASSERT_TRUE(ag_te_edge(a) && ag_te_edge(b));
+  ASSERT_EQ(a->pe_tol, 0.0);
+  double a0[2], a1[2];
+  ag_crv_end_pt(a->pedge, 0, a0);
+  ag_crv_end_pt(a->pedge, 1, a1);
+  const int run = fabs(a1[0] - a0[0]) > fabs(a1[1] - a0[1]) ? 0 : 1;
+  AG_SPLINE *bs = b->pedge->bs0;
+  bs->node0->Pw[run] -= (a1[run] > a0[run] ? 1 : -1) * 5e-7;
+  ag_bs_changed(bs);
+  ag_crv_changed(b->pedge);
+  EXPECT_EQ(ag_te_run_gap(a, b, f->srf, 0), 3);
+  for (AG_TEDGE *te : {a, b}) {
+    double d[2], uv[2], S[3], P[3];
+    ag_domain((AG_OB *)te->pedge, d);
+    const bool at_end = te == a;
+    ASSERT_GE(at_end ? ag_eval1_0_left(d[1], (AG_OB *)te->pedge, uv)
+                     : ag_eval1_0(d[0], (AG_OB *)te->pedge, uv), 0);
+    ASSERT_GE(at_end ? ag_eval1_0_left(d[1], (AG_OB *)te, P) : ag_eval1_0(d[0], (AG_OB *)te, P), 0);
+    ASSERT_GE(ag_eval2_0(uv[0], uv[1], f->srf, S), 0);
+    const double gap = ag_v_dist(S, P, 3);
+    EXPECT_NEAR(gap, 2.5e-7, 1e-12);
+    EXPECT_GE(te->pe_tol, gap);
+    EXPECT_EQ(ag_check(te), 0);
+  }
+  ag_ob_delete_as(&sh);
 }
 
 TEST(EdgePass, BridgeAlongACollapsedSide) {

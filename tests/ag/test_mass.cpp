@@ -68,10 +68,11 @@ TEST(Mass, ExactShapesWithinTheirBounds) {
   }
 }
 
-TEST(Mass, ACappedCylindersSideIsMeasuredWholeThroughItsFan) {
+TEST(Mass, ACappedCylindersSideIsMeasuredWhole) {
   // The caps split the side's domain boundary into ten edges, so the side
-  // goes through the fan; its rational quarter spans meet the integration
-  // grid's first levels only at their knots, where the speed is the same.
+  // is no four-sided loop: it is measured over the cells of the rectangle
+  // its edges run along, whose rational quarter spans meet a grid rule's
+  // first levels only at their knots, where the speed is the same.
   const double B[3] = {0, 0, 0}, T[3] = {0, 0, 2};
   AG_OB *ob = nullptr;
   ASSERT_EQ(ag_con_cylinder(B, T, 1.0, 1, &ob), 0);
@@ -424,7 +425,7 @@ static void ExpectKinkedSurfaceLoopArea(const std::vector<Uv> &loop) {
     double A = 0, E = 0;
     EXPECT_EQ(ag_face_area(face.get(), 0.0, rel, &A, &E), 0) << rel;
     EXPECT_GE(E, fabs(A - exact)) << rel << ": " << A << " vs " << exact;
-    EXPECT_LE(E, rel * exact) << rel;
+    EXPECT_LE(E, rel * fabs(exact)) << rel;
   }
 }
 
@@ -459,6 +460,22 @@ TEST(Mass, CornerAHairFromAKnotLineMeetsATightRequest) {
     ExpectKinkedSurfaceLoopArea({{0.1, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.3 + off, 0.9}, {0.05, 0.6}});
     ExpectKinkedSurfaceLoopArea({{0.1, 0.1}, {0.95, 0.2}, {0.3 + off, 0.5 + off}, {0.5, 0.95}, {0.05, 0.6}});
   }
+}
+
+/* The same surface and truth with loops along its parameter lines: a
+ * rectangle inside the domain across both knot lines, either way round
+ * (measured over its cells clipped to it, clockwise negative as a
+ * hole's contribution is), the same rectangle's corner
+ * on the knot-grid vertex (0.3, 0.5), and an L of parameter lines, whose
+ * box is not its region (measured as a fan). */
+TEST(Mass, LoopsAlongParameterLinesMeetATightRequest) {
+  const std::vector<std::vector<Uv>> loops = {
+      {{0.1, 0.2}, {0.9, 0.2}, {0.9, 0.8}, {0.1, 0.8}},
+      {{0.1, 0.2}, {0.1, 0.8}, {0.9, 0.8}, {0.9, 0.2}},
+      {{0.3, 0.5}, {0.9, 0.5}, {0.9, 0.8}, {0.3, 0.8}},
+      {{0.1, 0.2}, {0.9, 0.2}, {0.9, 0.5}, {0.5, 0.5}, {0.5, 0.8}, {0.1, 0.8}},
+  };
+  for (const std::vector<Uv> &loop : loops) ExpectKinkedSurfaceLoopArea(loop);
 }
 
 /* Polynomials in (u, v) as coefficient grids c[i][j] of u^i v^j, in long

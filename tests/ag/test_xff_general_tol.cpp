@@ -202,13 +202,6 @@ AG_SHELL *GtFreeSphere(double r, int axis, double deg) {
 /* Only its face z = 0 meets the spheres. */
 AG_SHELL *GtSlabAbove() { return BoolBox(-6, -6, 0, 6, 6, 6); }
 
-/* A shell of the table with every surface made free-form. */
-AG_SHELL *GtFree(AG_SHELL *S) {
-  if (S)
-    for (AG_FACE *f = S->f; f; f = f->next == S->f ? nullptr : f->next) f->srf->stype = 0;
-  return S;
-}
-
 #define GT_TABLE(n) {n, [] { return GtTableA(n); }, [] { return GtTableB(n); }}
 const GtRow kGtRows[] = {
     GT_TABLE("cone in cylinder"),
@@ -225,8 +218,8 @@ const GtRow kGtRows[] = {
     // it inside the face is an overlap edge of the pair, its parameter
     // curve on the face made from the seam's 3D curve.
     {"sphere on its seam, every surface free-form",
-     [] { return GtFree(GtTableA("sphere on its seam")); },
-     [] { return GtFree(GtTableB("sphere on its seam")); }},
+     [] { return BoolFreeFormShell(GtTableA("sphere on its seam")); },
+     [] { return BoolFreeFormShell(GtTableB("sphere on its seam")); }},
 };
 
 /* The tolerances the rows run at: the distance tolerance, and one at

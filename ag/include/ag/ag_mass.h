@@ -61,9 +61,11 @@ int ag_sh_count_edges(AG_BOUNDARY *bnd);
 
 /* The area of a face: its loops share a positive abs_tol evenly (0 or
  * less is passed on as it is); a loop that runs around its surface's
- * parameter rectangle is integrated knot cell by knot cell, any other as
- * a fan from the first control point of its first parameter curve, each
- * non-empty span of its parameter curves one integral.
+ * parameter rectangle, or once around a rectangle of parameter lines
+ * inside it, is integrated knot cell by knot cell (clipped to the
+ * rectangle), any other as a fan from the first control point of its
+ * first parameter curve, each non-empty span of its parameter curves one
+ * integral.
  * @return 0, 1 or 2 as above; *area and *error the sums (so far, on 2) */
 int ag_face_area(AG_FACE *face, double abs_tol, double rel_tol, double *area, double *error);
 /* The area of a shell: its faces share a positive abs_tol evenly.

@@ -92,6 +92,12 @@ double PrVolume(const TopoDS_Shape &s) {
   return g.Mass();
 }
 
+double PrArea(const TopoDS_Shape &s) {
+  GProp_GProps g;
+  BRepGProp::SurfaceProperties(s, g);
+  return g.Mass();
+}
+
 }  // namespace
 #endif
 
@@ -152,13 +158,17 @@ TEST(PeerShBoolRows, EveryOtherRowAgreesWithOcctFuseCommonCut) {
         // is empty or is A itself.
         EXPECT_TRUE(theirs == 0.0 || fabs(theirs - va) <= 1e-6 * va) << theirs;
       } else {
-        // The measure's own bound: a coarse one for the torus's pinched
-        // pieces (the fine one takes seconds there under the sanitizers).
-        const double acc = c->name == "torus on a bitangent plane" ? 1e-2 : 1e-4;
-        const BoolMeasure m = BoolMeasureShell(sh, acc, -1);
-        EXPECT_NEAR(m.volume, theirs, fmax(1e-6 * theirs, 2 * m.volume_err));
-        printf("%s op %d: ours %.10g, occt %.10g, exact %.10g\n", row.name, op, m.volume, theirs,
-               exact);
+        // Ours measured to 1e-9; the areas too where OCCT's is right.
+        const BoolMeasure m = BoolMeasurePrecise(sh);
+        EXPECT_NEAR(m.volume, theirs, 1e-6 * theirs);
+        const double area = PrArea(o), want = x.kind == kBoolShell ? x.area : m.area;
+        if (fabs(area - want) <= 1e-6 * want) {
+          EXPECT_NEAR(m.area, area, 1e-6 * area);
+        } else {
+          printf("occt: %s op %d: area %.10g for %.10g\n", row.name, op, area, want);
+        }
+        printf("%s op %d: ours %.10g, occt %.10g, exact %.10g; areas %.10g, %.10g\n", row.name, op,
+               m.volume, theirs, exact, m.area, area);
         ag_ob_delete_as(&sh);
       }
       ag_ob_delete_as(&A);
