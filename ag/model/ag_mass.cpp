@@ -1021,20 +1021,30 @@ static void mass_share(const MASS_JOB *job, const double *tol, int n, double *ou
     out[k] = (n > 1 && (job->ncomp > 1 || tol[k] > 0.0)) ? tol[k] / n : tol[k];
 }
 
-/* The surface over its knot cells, row by row.  Every cell is integrated
- * even after one fails to converge: a sum that left cells out would be
- * wrong by more than its bound. */
+/* The surface over its knot cells, row by row, each clipped to the
+ * rectangle [rlo, rhi] when one is given (cells outside it skipped).
+ * Every cell is integrated even after one fails to converge: a sum that
+ * left cells out would be wrong by more than its bound. */
 static int mass_cells_walk(const MASS_JOB *job, AG_SURFACE *srf, MASS_FN &d, const double *tol,
-                           const double *rel_tol, double *val, double *err) {
+                           const double *rel_tol, const double *rlo, const double *rhi,
+                           double *val, double *err) {
   int status = 0;
   long k = 0;
   MASS_ACC acc;
   const int r = mass_each_cell(srf, [&](int, int, const double *lo, const double *hi,
                                         AG_SNODE *corner) {
-    srf->node = corner;
     d.cell_index = k++;
+    double clo[2] = {lo[0], lo[1]}, chi[2] = {hi[0], hi[1]};
+    if (rlo) {
+      for (int i = 0; i < 2; i++) {
+        clo[i] = fmax(lo[i], rlo[i]);
+        chi[i] = fmin(hi[i], rhi[i]);
+      }
+      if (!(clo[0] < chi[0] && clo[1] < chi[1])) return 0;
+    }
+    srf->node = corner;
     double v[AG_MASS_VOL_COMP] = {0.0};
-    const int ri = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, v, err);
+    const int ri = mass_integ(job, &d, 0, clo, chi, tol, rel_tol, v, err);
     acc.add(v, job->ncomp);
     if (ri == 2) return 2;
     if (ri) status = 1;
@@ -1046,17 +1056,29 @@ static int mass_cells_walk(const MASS_JOB *job, AG_SURFACE *srf, MASS_FN &d, con
   return r ? r : status;
 }
 
+/* The surface cell by cell, the tolerance shared by its cells (those
+ * meeting [rlo, rhi] when a rectangle is given). */
 static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_tol,
-                      const double *rel_tol, double *val, double *err) {
+                      const double *rel_tol, double *val, double *err,
+                      const double *rlo = nullptr, const double *rhi = nullptr) {
+  int n = ag_srf_nkn_u(srf) * ag_srf_nkn_v(srf);
+  if (rlo) {
+    n = 0;
+    mass_each_cell(srf, [&](int, int, const double *lo, const double *hi, AG_SNODE *) {
+      if (fmax(lo[0], rlo[0]) < fmin(hi[0], rhi[0]) && fmax(lo[1], rlo[1]) < fmin(hi[1], rhi[1]))
+        n++;
+      return 0;
+    });
+  }
   double tol[AG_MASS_VOL_COMP];
-  mass_share(job, abs_tol, ag_srf_nkn_u(srf) * ag_srf_nkn_v(srf), tol);
+  mass_share(job, abs_tol, n, tol);
   MASS_FN d = {};
   d.srf = srf;
   d.cell = 1;
   if (job->Q) ag_v_copy(job->Q, d.Q, 3);
   MASS_CELLS cells;
   if (mass_cells_init(&cells, srf) == 0) d.cells = &cells;
-  const int r = mass_cells_walk(job, srf, d, tol, rel_tol, val, err);
+  const int r = mass_cells_walk(job, srf, d, tol, rel_tol, rlo, rhi, val, err);
   if (d.cells) mass_cells_free(&cells);
   return r;
 }
@@ -1308,48 +1330,6 @@ static int mass_bnd_rect(AG_BOUNDARY *bnd, double *lo, double *hi) {
   return 0;
 }
 
-/* The surface over its knot cells clipped to the rectangle [rlo, rhi],
- * as mass_cells over the whole domain. */
-static int mass_cells_rect(const MASS_JOB *job, AG_SURFACE *srf, const double *rlo,
-                           const double *rhi, const double *abs_tol, const double *rel_tol,
-                           double *val, double *err) {
-  int n = 0;
-  mass_each_cell(srf, [&](int, int, const double *lo, const double *hi, AG_SNODE *) {
-    if (fmax(lo[0], rlo[0]) < fmin(hi[0], rhi[0]) && fmax(lo[1], rlo[1]) < fmin(hi[1], rhi[1])) n++;
-    return 0;
-  });
-  double tol[AG_MASS_VOL_COMP];
-  mass_share(job, abs_tol, n, tol);
-  MASS_FN d = {};
-  d.srf = srf;
-  d.cell = 1;
-  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
-  MASS_CELLS cells;
-  if (mass_cells_init(&cells, srf) == 0) d.cells = &cells;
-  int status = 0;
-  long k = 0;
-  MASS_ACC acc;
-  const int r = mass_each_cell(srf, [&](int, int, const double *lo, const double *hi,
-                                        AG_SNODE *corner) {
-    d.cell_index = k++;
-    const double clo[2] = {fmax(lo[0], rlo[0]), fmax(lo[1], rlo[1])};
-    const double chi[2] = {fmin(hi[0], rhi[0]), fmin(hi[1], rhi[1])};
-    if (!(clo[0] < chi[0] && clo[1] < chi[1])) return 0;
-    srf->node = corner;
-    double v[AG_MASS_VOL_COMP] = {0.0};
-    const int ri = mass_integ(job, &d, 0, clo, chi, tol, rel_tol, v, err);
-    acc.add(v, job->ncomp);
-    if (ri == 2) return 2;
-    if (ri) status = 1;
-    return 0;
-  });
-  double sum[AG_MASS_VOL_COMP];
-  acc.value(sum, job->ncomp);
-  for (int c = 0; c < job->ncomp; c++) val[c] += sum[c];
-  if (d.cells) mass_cells_free(&cells);
-  return r ? r : status;
-}
-
 /* One loop's contribution, the cell sum negated for a loop running
  * clockwise around the domain. */
 static int mass_bnd(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol,
@@ -1360,8 +1340,8 @@ static int mass_bnd(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol
   if (!quad && !rect) return mass_fan(job, bnd, abs_tol, rel_tol, val, err);
   if (rect) quad = rect;
   double v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
-  const int r = rect ? mass_cells_rect(job, bnd->owner->srf, rlo, rhi, abs_tol, rel_tol, v, e)
-                     : mass_cells(job, bnd->owner->srf, abs_tol, rel_tol, v, e);
+  const int r = mass_cells(job, bnd->owner->srf, abs_tol, rel_tol, v, e, rect ? rlo : nullptr,
+                           rect ? rhi : nullptr);
   for (int k = 0; k < job->ncomp; k++) {
     val[k] += quad < 0 ? -v[k] : v[k];
     err[k] += e[k];

@@ -417,12 +417,12 @@ double BeTrimArea(const std::string &row) {
 /* Rows whose shell operations do not give the right answer yet (the
  * reasons are the driver's and the face/face curves', recorded with its
  * own table); the entries must still answer by name for them.  The seam
- * sphere and the crossing slabs are right at the driver's 1e-6; at the
- * entries' tolerance their fitted curves put the volume 2e-3 and 4e-7
- * off, within the tolerance times the new edges' length. */
+ * sphere is right at the driver's 1e-6; at the entries' tolerance its
+ * fitted curves put the trim's area 2.4e-4 off (1.1e-5 of it), within the
+ * tolerance times the new edges' length. */
 bool BeKnown(const std::string &row) {
   static const std::set<std::string> known = {
-      "sphere on its seam", "freeform crossing"};
+      "sphere on its seam"};
   return known.count(row) != 0;
 }
 
