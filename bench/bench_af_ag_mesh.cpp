@@ -18,7 +18,11 @@
 // kKObjectAngle degrees with the chord height that angle gives; beside
 // them the bare AF_MeshAG_Object at the same settings (the copy must add
 // at most 10 %) and OCCT at the same angle, its deflection the largest
-// deviation of our arrays' triangles.
+// deviation of our arrays' triangles.  These rows run under the
+// program's memory policy (freed heap kept, blocks up to 32 MB from the
+// heap, as the platform's start-up sets it), each side alike: otherwise
+// every call's arrays of a few hundred kilobytes would be mapped afresh
+// and fault their pages in, which the application does not do.
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
@@ -32,6 +36,7 @@
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <malloc.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -397,6 +402,20 @@ const double kKObjectAngle[3] = {4.0, 4.0, 3.0};
 const double kKObjectAspect = 3.0;
 const int32_t kKObjectNoLimit = 4000000;
 
+/* The program's memory policy while a row runs; the C library's
+ * defaults again afterwards (for the rows measured without it). */
+struct ProgramMemoryPolicy {
+  ProgramMemoryPolicy() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  }
+  ~ProgramMemoryPolicy() {
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+  }
+};
+
 int32_t KObjectMesh(AG_OB *ob, Shape shape, MeshArrays *m) {
   return MeshKernelObject(ob, m, kKObjectAngle[shape], kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
 }
@@ -437,6 +456,7 @@ const Deviation &KObjectDeviation(Shape shape) {
 }
 
 void KObject(benchmark::State &state, Shape shape) {
+  const ProgramMemoryPolicy policy;
   AG_OB *ob = KernelObject(shape);
   const Deviation &d = KObjectDeviation(shape);
   for (auto _ : state) {
@@ -458,6 +478,7 @@ void KObject(benchmark::State &state, Shape shape) {
 /* The bare mesher at MeshKernelObject's settings: its meshes made and
  * destroyed, as MeshKernelObject destroys them. */
 void KObjectBare(benchmark::State &state, Shape shape) {
+  const ProgramMemoryPolicy policy;
   AG_OB *ob = KernelObject(shape);
   const Deviation &d = KObjectDeviation(shape);
   AF_MESH_OPTIONS o;
@@ -477,6 +498,7 @@ void KObjectBare(benchmark::State &state, Shape shape) {
 }
 
 void KObjectOcct(benchmark::State &state, Shape shape) {
+  const ProgramMemoryPolicy policy;
   const double deflection = KObjectDeviation(shape).abs;
   TopoDS_Face face = OcctFace(shape);
   long triangles = 0;

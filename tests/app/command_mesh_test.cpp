@@ -201,6 +201,49 @@ TEST_F(KernelMeshTest, AccessControlPointOfTheLargestBasisFunction) {
   }
 }
 
+// Random parameters of a clamped cubic (different knots in u and v)
+// against scipy's B-spline basis: the control point is the one of the
+// largest basis value in each direction.
+TEST_F(KernelMeshTest, AccessControlPointMatchesScipysLargestBasisValue) {
+  if (system("/usr/bin/python3 -c 'import scipy.interpolate' 2>/dev/null") != 0)
+    GTEST_SKIP() << "scipy is not installed";
+  // The record's knots leave out one end knot on each side.
+  double ku[9] = {0, 0, 0, 1, 2.5, 3, 4, 4, 4};
+  double kv[10] = {0, 0, 0, 0.5, 0.7, 2, 3.5, 5, 5, 5};
+  AF_NURB_SRF c = {3, 0, {4, 4}, {7, 8}, {ku, kv}, nullptr, 0};
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<double> du(0.0, 4.0), dv(0.0, 5.0);
+  std::vector<double> uv;
+  for (int n = 0; n < 300; n++) uv.insert(uv.end(), {du(rng), dv(rng)});
+  const std::string raw = std::string(ZT_TEST_TMP_DIR) + "/cv_params.raw";
+  const std::string ref = std::string(ZT_TEST_TMP_DIR) + "/cv_index.raw";
+  FILE *fp = fopen(raw.c_str(), "wb");
+  ASSERT_TRUE(fp);
+  ASSERT_EQ(fwrite(uv.data(), sizeof(double), uv.size(), fp), uv.size());
+  fclose(fp);
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import numpy as n; from scipy.interpolate import BSpline as B; "
+      "p=n.fromfile('" + raw + "').reshape(-1,2); "
+      "ku=n.array([0,0,0,0,1,2.5,3,4,4,4,4.]); kv=n.array([0,0,0,0,0.5,0.7,2,3.5,5,5,5,5.]); "
+      "f=lambda k,x: n.array([[B.basis_element(k[i:i+5],extrapolate=False)(t) for i in range(len(k)-4)] for t in x]); "
+      "a=n.nan_to_num(f(ku,p[:,0])); b=n.nan_to_num(f(kv,p[:,1])); "
+      "n.stack([a.argmax(1),b.argmax(1)],1).astype(n.int32).tofile('" + ref + "')\"";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  std::vector<int32_t> expect(uv.size());
+  fp = fopen(ref.c_str(), "rb");
+  ASSERT_TRUE(fp);
+  ASSERT_EQ(fread(expect.data(), sizeof(int32_t), expect.size(), fp), expect.size());
+  fclose(fp);
+  for (size_t n = 0; n < uv.size() / 2; n++) {
+    int32_t i = -1, j = -1;
+    SurfaceCVAtParameter(&c, uv[2 * n], uv[2 * n + 1], &i, &j);
+    EXPECT_EQ(i, expect[2 * n]) << "u " << uv[2 * n];
+    EXPECT_EQ(j, expect[2 * n + 1]) << "v " << uv[2 * n + 1];
+  }
+  remove(raw.c_str());
+  remove(ref.c_str());
+}
+
 // ---- The mesher's record and faces ----
 
 TEST_F(KernelMeshTest, ParameterRecord) {
