@@ -11,6 +11,14 @@
 // interior points from the true surface; "abs_dev" is its largest value,
 // "rel_dev" (kernel only) the largest over the triangle's longest edge,
 // divided by rel_height (the goal asks 1.1 or less).
+//
+// The rows "kobject_<shape>" mesh the same objects as the application
+// does, through MeshKernelObject (the mesher, then the meshes copied into
+// one set of point, normal, uv and face arrays), at an angle of
+// kKObjectAngle degrees with the chord height that angle gives; beside
+// them the bare AF_MeshAG_Object at the same settings (the copy must add
+// at most 10 %) and OCCT at the same angle, its deflection the largest
+// deviation of our arrays' triangles.
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
@@ -38,6 +46,8 @@
 #include "ag/ag.h"
 #include "bench_mesh_case.h"
 #include "bench_util.h"
+#include "display/kernel_mesh.h"
+#include "display/objects.h"
 
 namespace {
 
@@ -379,6 +389,118 @@ void Occt(benchmark::State &state, Shape shape) {
   state.counters["abs_dev"] = d.abs;
 }
 
+// ---- The application's meshes of the same objects ----
+
+/* Degrees between normals (the mesh dialog's angle), per shape, giving
+ * 10^4 to 10^5 triangles; no limit on their number. */
+const double kKObjectAngle[3] = {4.0, 4.0, 3.0};
+const double kKObjectAspect = 3.0;
+const int32_t kKObjectNoLimit = 4000000;
+
+int32_t KObjectMesh(AG_OB *ob, Shape shape, MeshArrays *m) {
+  return MeshKernelObject(ob, m, kKObjectAngle[shape], kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
+}
+
+/* The deviation of the arrays' triangles (uv over the mesh domain, which
+ * is each shape's whole domain [0, 1]^2 for the bicubic's start points). */
+Deviation ArraysDeviation(Shape shape, const MeshArrays &m) {
+  Deviation d;
+  for (int32_t f = 0; f < m.faceCount; f++) {
+    const int32_t *q = m.faces + 4 * (size_t)f;
+    const int32_t tri[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+    for (int t = 0; t < (q[2] == q[3] ? 1 : 2); t++) {
+      double P[3][3], uv[3][2];
+      for (int c = 0; c < 3; c++) {
+        memcpy(P[c], m.points + 3 * (size_t)tri[t][c], sizeof P[c]);
+        uv[c][0] = m.textureCoords[2 * (size_t)tri[t][c]];
+        uv[c][1] = m.textureCoords[2 * (size_t)tri[t][c] + 1];
+      }
+      AddTriangleDeviation(shape, P, uv, &d);
+    }
+  }
+  return d;
+}
+
+const Deviation &KObjectDeviation(Shape shape) {
+  static Deviation dev[3];
+  static bool done[3];
+  if (!done[shape]) {
+    AG_OB *ob = KernelObject(shape);
+    MeshArrays m;
+    if (!KObjectMesh(ob, shape, &m)) Fail("MeshKernelObject failed");
+    dev[shape] = ArraysDeviation(shape, m);
+    FreeMeshArrays(&m);
+    ag_ob_delete(&ob);
+    done[shape] = true;
+  }
+  return dev[shape];
+}
+
+void KObject(benchmark::State &state, Shape shape) {
+  AG_OB *ob = KernelObject(shape);
+  const Deviation &d = KObjectDeviation(shape);
+  for (auto _ : state) {
+    MeshArrays m;
+    if (!KObjectMesh(ob, shape, &m)) {
+      state.SkipWithError("MeshKernelObject failed");
+      break;
+    }
+    state.PauseTiming();
+    FreeMeshArrays(&m);
+    state.ResumeTiming();
+  }
+  ag_ob_delete(&ob);
+  state.SetItemsProcessed(state.iterations() * d.triangles);
+  state.counters["triangles"] = (double)d.triangles;
+  state.counters["abs_dev"] = d.abs;
+}
+
+/* The bare mesher at MeshKernelObject's settings: its meshes made and
+ * destroyed, as MeshKernelObject destroys them. */
+void KObjectBare(benchmark::State &state, Shape shape) {
+  AG_OB *ob = KernelObject(shape);
+  const Deviation &d = KObjectDeviation(shape);
+  AF_MESH_OPTIONS o;
+  FillMeshOptions(&o, kKObjectAngle[shape], kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
+  for (auto _ : state) {
+    int count = 0;
+    AF_MESH **meshes = nullptr;
+    if (AF_MeshAG_Object(ob, &o, &count, &meshes) || count < 1) {
+      state.SkipWithError("AF_MeshAG_Object failed");
+      FreeMeshes(meshes, count);
+      break;
+    }
+    FreeMeshes(meshes, count);
+  }
+  ag_ob_delete(&ob);
+  state.SetItemsProcessed(state.iterations() * d.triangles);
+}
+
+void KObjectOcct(benchmark::State &state, Shape shape) {
+  const double deflection = KObjectDeviation(shape).abs;
+  TopoDS_Face face = OcctFace(shape);
+  long triangles = 0;
+  Deviation d;
+  for (auto _ : state) {
+    BRepTools::Clean(face);
+    BRepMesh_IncrementalMesh mesher(face, deflection, Standard_False, kKObjectAngle[shape] * kPi / 180,
+                                    Standard_False);
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
+    if (tri.IsNull()) {
+      state.SkipWithError("OCCT produced no triangulation");
+      return;
+    }
+    triangles += tri->NbTriangles();
+    state.PauseTiming();
+    if (d.triangles == 0) d = OcctDeviation(shape, face);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(triangles);
+  state.counters["triangles"] = (double)d.triangles;
+  state.counters["abs_dev"] = d.abs;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Kernel, sphere, kSphere)->Name("mesh_sphere/zento")->Unit(benchmark::kMillisecond);
@@ -387,5 +509,16 @@ BENCHMARK_CAPTURE(Kernel, torus, kTorus)->Name("mesh_torus/zento")->Unit(benchma
 BENCHMARK_CAPTURE(Occt, torus, kTorus)->Name("mesh_torus/occt")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Kernel, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObject, sphere, kSphere)->Name("kobject_sphere/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObjectBare, sphere, kSphere)->Name("kobject_sphere/bare_mesher")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObjectOcct, sphere, kSphere)->Name("kobject_sphere/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObject, torus, kTorus)->Name("kobject_torus/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObjectBare, torus, kTorus)->Name("kobject_torus/bare_mesher")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObjectOcct, torus, kTorus)->Name("kobject_torus/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObject, bicubic, kBicubic)->Name("kobject_trimmed_bicubic/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObjectBare, bicubic, kBicubic)
+    ->Name("kobject_trimmed_bicubic/bare_mesher")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KObjectOcct, bicubic, kBicubic)->Name("kobject_trimmed_bicubic/occt")->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

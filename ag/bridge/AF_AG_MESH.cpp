@@ -423,20 +423,22 @@ static int trim_curve_to_polyline(const AF_MESH_OPTIONS *options, EdgeMeshRec *r
   AG_SPLINE *bs = rec->curve->bs0;
   for (int i = 0; bs && i < rec->curve->nbs; i++) {
     AF_NURB n;
+    // A piece that cannot be copied (its knots or points refused, or
+    // memory failing) fails the edge with -1, as a surface that cannot be
+    // converted fails its face: skipped, it would leave the polyline a
+    // chord across it and the mesh short of its points, given as whole.
     int r = AF_ConvertAG_SPLINEToNurb(bs, &n);
+    if (r != 0) {
+      AF_FreePolyline(&pl);
+      return -1;
+    }
+    r = AF_NurbToPolyline(&n, *bs->node0->t, *bs->noden->t, i == 0, 0, 0, tol.angle, tol.chord,
+                          0, tol.distance, h, &pl);
+    free(n.cv);
+    free(n.knot);
     if (r == AF_OUT_OF_MEMORY) {
       AF_FreePolyline(&pl);
       return r;
-    }
-    if (r == 0) {
-      r = AF_NurbToPolyline(&n, *bs->node0->t, *bs->noden->t, i == 0, 0, 0, tol.angle,
-                            tol.chord, 0, tol.distance, h, &pl);
-      free(n.cv);
-      free(n.knot);
-      if (r == AF_OUT_OF_MEMORY) {
-        AF_FreePolyline(&pl);
-        return r;
-      }
     }
     if ((bs = bs->next) == rec->curve->bs0) break;
   }

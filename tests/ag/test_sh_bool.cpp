@@ -76,8 +76,6 @@ const char *SbKnownWhy(const std::string &row, int op) {
  * by "row/op". */
 const char *SbKnownAtTol(const std::string &row, int op) {
   static const std::map<std::string, std::string> known = {
-      {"sphere on its seam/*",
-       "fitted curves: the volume 1.5e-3 to 2.1e-3 off, within tol times the new edges' length"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");

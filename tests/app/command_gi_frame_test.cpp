@@ -556,14 +556,17 @@ TEST_F(GiFrameTest, DeletingAFaceOfAShellIsRefusedAndALoneFaceIsUndone) {
 // ---- Help ----
 
 namespace {
-// The help listing written to a file.
+// The help listing written to a file (of this process: the shards of the
+// test program run at once in the same folder).
 std::string GiListingInFile() {
-  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_listing.txt";
+  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_listing_" + std::to_string(getpid()) + ".txt";
   FILE *f = fopen(path.c_str(), "w");
   if (!f) return "";
   GI_ListFunctions(f);
   fclose(f);
-  return ReadFile(path);
+  const std::string s = ReadFile(path);
+  remove(path.c_str());
+  return s;
 }
 std::vector<std::string> GiListingLines() {
   std::vector<std::string> v;

@@ -70,6 +70,15 @@ class KnotCommandsTest : public CommandTest {
   }
 
   static int32_t Pieces(AG_OB *curve) { return curve ? ((AG_CURVE *)curve)->nbs : -1; }
+  // The spans of all the curve's pieces.
+  static int32_t Spans(AG_OB *curve) {
+    if (!curve) return -1;
+    const AG_CURVE *c = (const AG_CURVE *)curve;
+    int32_t n = 0;
+    const AG_SPLINE *bs = c->bs0;
+    for (int32_t i = 0; i < c->nbs && bs; i++, bs = bs->next) n += bs->n;
+    return n;
+  }
 };
 
 const std::vector<double> k_TwoSpans = {0, 0, 0, 3, 6, 0, 6, -6, 0, 9, 6, 0, 12, 0, 0};
@@ -88,6 +97,7 @@ TEST_F(KnotCommandsTest, RemoveKnotAtAJointMergesPieces) {
   AG_OB *merged = RemoveKnotAtPick(w, top, curve);
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(Pieces(merged), 1);
+  EXPECT_EQ(Spans(merged), 1);
   ag_ob_delete(&merged);
   // The end knots are refused; a click far from every knot finds none.
   ag_eval1_0(knots[0], curve, p);
@@ -112,6 +122,7 @@ TEST_F(KnotCommandsTest, RemoveKnotAtAJointMergesPieces) {
   merged = RemoveKnotAtPick(w, top, c3);
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(Pieces(merged), 2);
+  EXPECT_EQ(Spans(merged), 2);
   EXPECT_EQ(AgDomainStart(merged), 0.0);
   ag_ob_delete(&merged);
 }
@@ -129,8 +140,10 @@ TEST_F(KnotCommandsTest, RemoveKnotCommandReplacesTheCurveUntilEnter) {
   ASSERT_EQ(r.deleted.size(), 1u) << r.Text();
   ASSERT_EQ(r.created.size(), 1u);
   EXPECT_EQ(r.deleted[0], h);
-  // The merged curve keeps its ends.
+  // The merged curve keeps its ends, and the model holds it as one piece.
   AG_OB *made = r.Object(0);
+  EXPECT_EQ(Pieces(made), 1);
+  EXPECT_EQ(Spans(made), 1);
   double a[3], b[3];
   ag_eval1_0(AgDomainStart(made), made, a);
   ag_eval1_0(AgDomainEnd(made), made, b);
@@ -282,6 +295,64 @@ TEST_F(KnotCommandsTest, SrfCVAddsLinesWhileShiftIsHeld) {
       EXPECT_EQ(rec->pointSelected[5 * j + i], i % 2 == 0 ? 1 : 0) << i << " " << j;
       EXPECT_EQ(rec->pointHidden[5 * j + i], 0);
     }
+}
+
+// The options as typed: "up" is no option word and changes nothing, "b"
+// and "bo" take Both, "u" takes U; the Direction question lists its
+// words; the knot line's Undo gives the old face back.
+TEST_F(KnotCommandsTest, InsertKnotSrfTakesOnlyItsOptionWordsAndUndoes) {
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(1, 1, 0.0)));
+  ASSERT_NE(h, nullptr);
+  const double at[3] = {1.5, 1.5, 0};
+  CommandRun r = Run({"InsertKnotSrf", ClickAt("Top", at), "u", "up", "b", "u", "bo", "Direction", "V",
+                      ClickAt("Top", at)});
+  // Each answer with the options the prompt showed when it was typed.
+  // ("b" after the word not taken is read without a new prompt; the
+  // prompt after it shows what it took.)
+  const struct {
+    const char *answer, *options;
+  } steps[] = {{"u", "Direction=Both"}, {"up", "Direction=U"}, {"u", "Direction=Both"},
+               {"bo", "Direction=U"}, {"Direction", "Direction=Both"}};
+  size_t line = 0;
+  for (const auto &s : steps) {
+    const std::string ending = std::string("): ") + s.answer;
+    while (line < r.console.size() && (r.console[line].find("Choose where to add knots") == std::string::npos ||
+                                       r.console[line].size() < ending.size() ||
+                                       r.console[line].compare(r.console[line].size() - ending.size(),
+                                                               ending.size(), ending) != 0))
+      line++;
+    ASSERT_LT(line, r.console.size()) << s.answer << "\n" << r.Text();
+    EXPECT_NE(r.console[line].find(s.options), std::string::npos) << r.console[line];
+    line++;
+  }
+  EXPECT_TRUE(r.Printed("Direction to add? (U V Both): V")) << r.Text();
+  EXPECT_EQ(g_KnotLineDirection, KNOT_DIR_V);
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  ASSERT_EQ(r.deleted.size(), 1u);
+  AG_SURFACE *srf = ((AG_FACE *)r.Object(0))->srf;
+  EXPECT_EQ(srf->nu, 2);
+  EXPECT_EQ(srf->nv, 1);
+  Run({"Undo"});
+  EXPECT_EQ(ModelHeaders(), std::vector<ObjectHeader *>{h});
+  EXPECT_EQ(((AG_FACE *)GetHeaderAgObject(h))->srf->nu, 1);
+}
+
+// SelU and SelV with points shown and none selected select nothing.
+TEST_F(KnotCommandsTest, SelUAndSelVWithoutASelectedPointChangeNothing) {
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(2, 2, 0.0)));
+  ASSERT_NE(h, nullptr);
+  HeaderClass(h)->Select(h);
+  Run({"ShowCV"});
+  HangerRecord *rec = AgTopRecord(h);
+  ASSERT_EQ(rec->pointsMode, 1);
+  ASSERT_EQ(rec->pointCount, 25);
+  const std::vector<ObjectHeader *> before = ModelHeaders();
+  for (const char *command : {"SelU", "SelV"}) {
+    CommandRun r = Run({command});
+    EXPECT_TRUE(r.created.empty()) << command;
+    EXPECT_EQ(ModelHeaders(), before) << command;
+    for (int32_t i = 0; i < rec->pointCount; i++) EXPECT_EQ(rec->pointSelected[i], 0) << command << " " << i;
+  }
 }
 
 }  // namespace

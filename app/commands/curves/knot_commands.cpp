@@ -103,7 +103,11 @@ static void DeleteAlone(AG_SPLINE *bs) {
 }
 
 // The two pieces meeting at t merged into one spline without the knot;
-// null when they do not join or the knot is not found.
+// null when they do not join or the knot is not found.  The model keeps
+// a curve as pieces of one span each, so the joined spline carries t as
+// often as its degree: each copy is removed (one removal, as inside a
+// piece, would leave the joint where it was, and the model would show
+// the same two pieces again).
 static AG_SPLINE *MergePiecesAt(AG_SPLINE *a, AG_SPLINE *b, double t) {
   AG_OB *joined = NULL;
   if (ag_join(a, b, &joined) != 0 || !joined) return NULL;
@@ -113,7 +117,16 @@ static AG_SPLINE *MergePiecesAt(AG_SPLINE *a, AG_SPLINE *b, double t) {
   if (bs && !RemoveSplineKnot(bs, t)) {
     AG_OB *o = bs;
     ag_ob_delete(&o);
-    bs = NULL;
+    return NULL;
+  }
+  // At most the degree more copies; stop when one will not go.
+  for (int32_t k = 0; bs && k < bs->m; k++) {
+    AG_CNODE *n = KnotNode(bs, t);
+    if (!n) break;
+    bs->node = n;
+    const int removed = ag_kn_remove(bs, 0.0, 2);
+    bs->node = bs->node0;
+    if (removed != 1) break;
   }
   return bs;
 }

@@ -193,6 +193,8 @@ int AF_MeshAG_SURFACE(AG_SURFACE *srf, const double *low_uv, const double *high_
  * @return AF_ILLEGAL_INPUT for a null ppMesh, face or options (reported)
  * @return -1 when the surface cannot be converted, -2 when the mesher
  *         refuses it or makes no mesh
+ * @return -1 also when a piece of a trimming curve cannot be converted
+ *         (memory failing included): nothing delivered
  * @return AF_OUT_OF_MEMORY (nothing delivered) */
 int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMesh);
 
@@ -216,7 +218,9 @@ int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMe
  *         options (reported)
  * @return -1 for a shell without faces or a face whose surface cannot
  *         be converted; -2 when no trimmed edge has a curve to mesh or
- *         the mesher refuses a face's surface (no meshes either way) */
+ *         the mesher refuses a face's surface (no meshes either way)
+ * @return -1 also when a piece of a trimmed edge's curve cannot be
+ *         converted, memory failing included (no meshes) */
 int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_count,
                     AF_MESH ***pppMesh);
 

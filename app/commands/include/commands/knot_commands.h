@@ -34,7 +34,8 @@ extern int32_t g_PointLineHideOthers;
 int32_t FindKnotNearPick(AG_OB *curve, const double screen[2], double tolerance, Viewport *vp,
                          double point[3], double *parameter, int32_t *count);
 // A new curve without the knot clicked at (within KNOT_PICK_PIXELS): a
-// joint between pieces merges them.  Null when no knot is near, for the
+// joint between pieces merges them into one span (every copy of the
+// knot removed).  Null when no knot is near, for the
 // first or last knot ("Can't remove the first or last knot.\n"), when no
 // knot node carries the parameter exactly ("Couldn't find knot.\n"), or
 // when the pieces cannot be found or joined.  The curve stays as it was.
