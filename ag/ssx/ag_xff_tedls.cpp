@@ -140,12 +140,15 @@ int xff_chain_pieces(AG_SSX_WORK *work, double tol, AG_XSS_PSEG *chain,
   AG_SSX_END *e = first;
   for (int g = 0; g < AG_SSX_CHAIN_MAX; g++) {
     AG_SBX_NODE *la, *lb;
-    xff_leaves(work, e, &la, &lb);
+    // A branch end at a tangent point was traced in no patch pair: its
+    // span nodes may name other leaves than the step it ends, which
+    // belongs to its neighbour's run.
+    xff_leaves(work, e->branch && e->next != first ? e->next : e, &la, &lb);
     AG_SSX_END *r = e;
     while (r->next != first) {
       AG_SBX_NODE *na, *nb;
       xff_leaves(work, r->next, &na, &nb);
-      if (na != la || nb != lb) break;
+      if ((na != la || nb != lb) && !r->next->branch) break;
       r = r->next;
     }
     if (r != e) {

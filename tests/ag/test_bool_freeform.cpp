@@ -55,10 +55,6 @@ const char *FfKnown(const std::string &row, int op) {
        "stage 3, 5893/1 at the sphere and the box face y = 1 holding its seam: chains left "
        "inside both faces, none fitted; the pair alone (either order) gives its tedges, so the "
        "fault comes with the boolean's set-up of the pair (not found)"},
-      {"equal cylinders turned 30 degrees/*",
-       "stage 6, 7738/1 (7732): the pair of lateral faces misses two branches of the ellipse "
-       "x = -y at the tangent points (from (0, 0, -1) to (0.866, -0.866, -0.5) and from "
-       "(0, 0, 1) to (-0.866, 0.866, 0.5)); their seam ends stay open"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");
