@@ -175,20 +175,10 @@ TEST(BoolAudit, GeneralMethodRowsAtTheEntriesToleranceStayClosedAndValid) {
     double length = 0;
     {
       AG_SHELL *A = c.build_a(), *B = c.build_b();
-      AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
-      int status = 0;
-      ASSERT_EQ(ag_sh_bool_segs(A, B, tol, &XA, &XB, &status), 0) << c.name;
-      for (AG_FACE_TEDLS *n = XA; n; n = n->next == XA ? nullptr : n->next)
-        for (AG_TEDL_CHAIN *ch = n->chains; ch; ch = ch->next)
-          for (AG_TEDL *e = ch->first; e; e = e == ch->last ? nullptr : e->next) {
-            AG_CURVE *crv = ag_te_edge(e->te);
-            int fails = 0;
-            if (crv) length += ag_leng_crv_tol(crv, 1e-10, &fails);
-          }
-      ag_db_ffseg_list(&XA, 1);
-      ag_db_ffseg_list(&XB, 1);
+      length = BoolNewEdgeLength(A, B, tol);
       ag_ob_delete_as(&A);
       ag_ob_delete_as(&B);
+      ASSERT_GE(length, 0) << c.name;
     }
     for (int op = 0; op < 3; op++) {
       SCOPED_TRACE(c.name + " " + kOps[op]);
