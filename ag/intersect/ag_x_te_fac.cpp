@@ -578,12 +578,13 @@ static void tef_touch_sides(AG_TEDGE *te, AG_TEF_WORK *work) {
 
 /* A run along a boundary tedge lies between two records that both say so
  * (side1 4 at the first, side0 4 at the next).  The curve/curve codes
- * also read "along" on the stub of a tedge that ends, or starts, within
- * the tolerance of a boundary tedge it runs across: there the record's
- * side faces a neighbour that puts the piece in the surface (3).  Such a
- * piece is classified by its middle, as the straight segments' path
- * does: inside the face it lies in the face (3 both), outside it meets
- * nothing (0 both); a middle on the boundary leaves the codes. */
+ * also read "along" on the short end piece of a tedge that ends, or
+ * starts, within the tolerance of a boundary tedge it runs across: there
+ * the record's side faces a neighbour that puts the piece in the surface
+ * (3).  Such a piece is classified by its middle, as the straight
+ * segments' path does: inside the face it lies in the face (3 both),
+ * outside it meets nothing (0 both); a middle on the boundary leaves the
+ * codes. */
 static void tef_lone_bnd_sides(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work) {
   AG_CURVE *edge = ag_te_edge(te);
   AG_TEFXD *first = work->ring;
