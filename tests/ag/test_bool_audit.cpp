@@ -336,3 +336,41 @@ TEST(BoolAudit, ClosedFormPairsKeepTheirCurvesAtTheEntriesTolerance) {
   }
   EXPECT_GT(closed, 0);
 }
+
+TEST(BoolAudit, SpherePairsOffTheParallelsKeepTheirTrimsAtTheEntriesTolerance) {
+  // Circles on a sphere that are neither parallels nor meridians of it
+  // have no exact parameter curve there; the fitted one keeps the trim on
+  // the exact circle within the distance tolerance at the entries'
+  // tolerance as at 1e-6, against a sphere, a cylinder on a line through
+  // the centre and a plane.
+  double tol = 0;
+  ASSERT_EQ(ag_tol_dist(&tol), 0);
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  const double off[3] = {0.6, 0.3, 0.2}, B[3] = {-2, 0, 0}, T[3] = {2, 0, 0};
+  AG_SHELL *slab = BoolBox(-3, -3, -3, 3, 3, 0.2);
+  if (slab) ag_rotate(slab, o, x, 25.0);
+  const char *names[3] = {"sphere", "cylinder", "plane"};
+  AG_SHELL *others[3] = {BoolSphere(off, 1.0), BoolCylinder(B, T, 0.5), slab};
+  for (int k = 0; k < 3; k++) {
+    SCOPED_TRACE(names[k]);
+    AG_SHELL *S = BoolSphere(o, 1.0);
+    ASSERT_TRUE(S && others[k]);
+    ag_rotate(S, o, y, 20.0);
+    ag_rotate(S, o, x, 10.0);
+    int pairs = 0;
+    for (AG_FACE *fb = others[k]->f; fb; fb = fb->next == others[k]->f ? nullptr : fb->next) {
+      const BaPair tight = BaPairAt(S->f, fb, 1e-6);
+      if (tight.pairs == 0) continue;
+      const BaPair loose = BaPairAt(S->f, fb, tol);
+      pairs += tight.pairs;
+      EXPECT_EQ(tight.method, 2);
+      EXPECT_EQ(loose.method, 2);
+      EXPECT_EQ(loose.pairs, tight.pairs);
+      EXPECT_LE(tight.gap, AG_XSS_TOL);
+      EXPECT_LE(loose.gap, AG_XSS_TOL);
+    }
+    EXPECT_GT(pairs, 0);
+    ag_ob_delete_as(&S);
+    ag_ob_delete_as(&others[k]);
+  }
+}
