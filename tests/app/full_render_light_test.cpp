@@ -642,13 +642,14 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
   const double offsetWas = ShadowOffset;
   ShadowOffset = 0.0;
   std::mt19937 rng(7);
-  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}, {9, 9}, {41, 41}};
+  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}, {9, 9}, {41, 41}, {48, 48}};
+  const int32_t batchesWas = g_SpanBatches;
   int64_t lit = 0, shaded = 0, outside = 0;
   for (const auto &size : sizes) {
     const int32_t n = size[0], h = size[1];
     std::vector<uint16_t> map((size_t)n * h);
     const int32_t nt = ShadowTilesPerRow(n);
-    std::vector<uint16_t> tiles(2 * (size_t)nt * nt), scratch(2 * (size_t)n);
+    std::vector<uint16_t> tiles(2 * (size_t)nt * nt), plainTiles(tiles.size()), scratch(2 * (size_t)n);
     Viewport view;
     memset(&view, 0, sizeof view);
     view.zWidth = n, view.zHeight = h, view.zBuffer = map.data();
@@ -677,7 +678,13 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
           map[(size_t)y * n + x] = (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v);
         }
       const bool square = n == h;
-      if (square) BuildShadowTiles(map.data(), n, tiles.data(), scratch.data());
+      if (square) {
+        // Built with and without the AVX2 path (the same where there is none).
+        g_SpanBatches = 0;
+        BuildShadowTiles(map.data(), n, plainTiles.data(), scratch.data());
+        g_SpanBatches = batchesWas;
+        BuildShadowTiles(map.data(), n, tiles.data(), scratch.data());
+      }
       const double w = t + SHADOW_TEST_STEPS + 0.25;
       for (double sx : xs)
         for (double sy : ys) {
@@ -697,6 +704,8 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
           if (square) {
             ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0, tiles.data()), expect)
                 << "tiled " << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
+            ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0, plainTiles.data()), expect)
+                << "plain tiles " << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
           }
         }
     }
