@@ -170,6 +170,10 @@ void RenderTriangleWith(const PixelSpanSetup &q, const struct RenderVertex *a, c
 // of the face's pixels can pass the depth test (its triangles may be left
 // out); false when that cannot be shown.
 bool RenderFaceHidden(const PixelSpanSetup &q, const struct RenderVertex *const *corners, int32_t n);
+// The same for the n corners (3 or 4) of a face drawn into the shadow map
+// (SetShadowTarget): true when it is nearer at none of the map's texels,
+// so that drawing it would leave the map as it is.
+bool ShadowFaceHidden(const struct RenderVertex *corners, int32_t n);
 
 // The test depth of a point at light depth w: ShadowOffset nearer, less
 // SHADOW_TEST_STEPS, as a signed 16-bit number.

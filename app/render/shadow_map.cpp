@@ -39,6 +39,8 @@ static int32_t ShadowMesh(Viewport *view, const RenderMeshInfo &mesh) {
       if (!(s.clipCode & CLIP_BEHIND))
         s.clipCode = (s.sx < 0 ? CLIP_LEFT : 0) | (s.sx > view->zWidth - 1 ? CLIP_RIGHT : 0) |
                      (s.sy < 0 ? CLIP_BELOW : 0) | (s.sy > view->zHeight - 1 ? CLIP_ABOVE : 0);
+    // A face behind what the map holds under its box changes nothing.
+    if (ShadowFaceHidden(v, idx[2] == idx[3] ? 3 : 4)) continue;
     const int32_t abc = v[0].clipCode & v[1].clipCode & v[2].clipCode;
     if (idx[2] == idx[3]) {
       if (!abc) ShadowTriangle(&v[0], &v[1], &v[2]);
