@@ -892,13 +892,6 @@ std::string SbTurnName(const SbTurn &t) {
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
   static const std::map<std::string, std::string> known = {
-      {"moved (-1e-07, 0, 0)/x",
-       "the seam's knot 1e-7 outside the face y = 0: the crossing record of the seam "
-       "lying in the plane says the stretch after it lies outside the face (the "
-       "curve/surface codes at the patch's edge); the face pair goes to the general "
-       "method, 5891 (the booleans pass: the other faces' records settle it)"},
-      {"moved (-1e-07, 0, 0)/y",
-       "as for the face x = 0: the seam in the plane y = 0, 5891"},
   };
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
