@@ -266,10 +266,14 @@ static void ag_xff_unify_end_ids(AG_TEDL *listA, AG_TEDL *listB) {
  * with the other face's inside (on neither face's tedge): a curve of the
  * pair starts or ends there.  Nodes on tedges may stand for a boundary
  * lying in the other surface, which gives no curve of its own. */
-static int ag_xff_ray_nodes(const AG_FFXD_NODE *pair) {
+static int ag_xff_ray_nodes(const AG_FFXD_NODE *pair, double tol, int *status) {
   const AG_FFSEG *s = pair ? pair->segs : nullptr;
   if (s) do {
-      if (!s->onA && !s->onB && (s->code == 2 || s->code == -2)) return 1;
+      // Where the surfaces touch along a line no curve bounds anything.
+      if (!s->onA && !s->onB && (s->code == 2 || s->code == -2) &&
+          !ag_xff_node_on_contact(pair, s, tol, status) && !*status)
+        return 1;
+      if (*status) return 0;
       s = s->next;
     } while (s && s != pair->segs);
   return 0;
@@ -312,7 +316,7 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
           !ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status) && !*status) {
         if (xsh.pseg0)
           ag_error_hook(AG_XFF_ERR_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
-        else if (ag_xff_ray_nodes(pair))
+        else if (ag_xff_ray_nodes(pair, wtol, status) && !*status)
           ag_error_hook(AG_XFF_ERR_MERGE, 4, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
       }
       if (!*status) ag_xff_unify_end_ids(*listA, *listB);
