@@ -404,4 +404,26 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status) {
   ag_db_holder(&holder);
 }
 
-void ag_x_face_face(AG_XFF_HEADER *h, int *status) { ag_xff_setup(h, 1, status); }
+void ag_x_face_face(AG_XFF_HEADER *h, int *status) {
+  const long evals_failed = ag_eval_last_fail()->count;
+  ag_xff_setup(h, 1, status);
+  const AG_EVAL_FAIL *e = ag_eval_last_fail();
+  if (!status || e->count == evals_failed) return;
+  // An evaluation failed on the way.  When the steps went on, what they
+  // made may rest on a point or a derivative they never had: the pair
+  // fails, naming the evaluator, and hands back no curves.  When a step
+  // stopped with a bare 1 (read as a cancel otherwise) the evaluator is
+  // named the same way; a step's own code stays, the evaluator reported
+  // beside it.
+  if (*status == 0 || *status == 1) {
+    ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+    if (*status == 0) *status = 1;
+  } else {
+    int own = 0;
+    ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, &own);
+  }
+  if (h) {
+    ag_db_tedl_ring(&h->nteAdp);
+    ag_db_tedl_ring(&h->nteBdp);
+  }
+}

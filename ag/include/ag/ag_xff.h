@@ -220,6 +220,10 @@ int ag_xff_tedls(AG_FACE *fA, AG_FACE *fB, AG_SSX_WORK *work, AG_XSS_HEADER *xh,
  * max(2e-6, ftol).  *status 0 success; 1 the progress callback asked to
  * stop; -1 a face is not a face; else the failing step's (a builder's
  * status word, AG_XFF_ERR_MERGE, AG_XFF_ERR_TREE, AG_SSX_NO_MEMORY, ...).
+ * When an evaluation failed during the call (ag_eval_last_fail) the error
+ * hook is called with the evaluator's routine id and code, both lists are
+ * emptied and *status is nonzero: the hook's value (1 when it stores
+ * none) where the steps left 0 or 1, else the step's own.
  * The caller deletes the header with its lists. */
 void ag_x_face_face(AG_XFF_HEADER *h, int *status);
 /* The set-up of ag_x_face_face; cross set adds the crossing segments of
