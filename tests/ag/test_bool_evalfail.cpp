@@ -11,8 +11,8 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include <string>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "ag/ag.h"
@@ -20,8 +20,9 @@
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
 #include "ag/ag_sh_csec.h"
-#include "ag/ag_xff.h"
 #include "ag/ag_srf.h"
+#include "ag/ag_tefx.h"
+#include "ag/ag_xff.h"
 #include "bool_fixtures.h"
 
 /* ------------------------------------------------------------------------
@@ -547,9 +548,6 @@ TEST_P(XffEvalFail, FailedEvaluationFailsThePairOrChangesNothing) {
       EfArm arm(k);
       status = EfXff(EfFaces(A)[i], EfFaces(B)[j], curves);
       if (total) *total = ef_calls;
-      if (k) {
-        EXPECT_TRUE(ef_fired) << k;
-      }
     }
     ag_ob_delete_as(&A);
     ag_ob_delete_as(&B);
@@ -577,6 +575,7 @@ TEST_P(XffEvalFail, FailedEvaluationFailsThePairOrChangesNothing) {
         EfCurves got;
         const int status = run(i, j, k, &got, nullptr);
         if (status != 0) {
+          EXPECT_TRUE(ef_fired) << k;
           EXPECT_FALSE(BoolHookScope::calls.empty()) << k << " " << ef_fired_in << " status " << status;
         } else {
           EXPECT_TRUE(EfSameCurves(got, clean))
@@ -595,20 +594,121 @@ INSTANTIATE_TEST_SUITE_P(Rows, XffEvalFail,
                                            EfSweepRow{"freeform cut", 30}),
                          EfRowName);
 
+/* A tedge/face crossing ring as its records' parameters, points and side
+ * codes, to tell a run that recovered from one that went wrong. */
+EfCurves EfTefRing(const AG_TEFXD *ring) {
+  EfCurves out;
+  for (const AG_TEFXD *x = ring; x; x = x->next == ring ? nullptr : x->next) {
+    std::vector<double> row = {x->t, x->P[0], x->P[1], x->P[2]};
+    for (const AG_TEFXD_PT *p = x->pts; p; p = p->next == x->pts ? nullptr : p->next) {
+      row.push_back(p->side0);
+      row.push_back(p->side1);
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+/* Every tedge of a shell, by face and position. */
+std::vector<AG_TEDGE *> EfTedges(AG_SHELL *sh) {
+  std::vector<AG_TEDGE *> v;
+  for (AG_FACE *f : EfFaces(sh))
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+      for (AG_TEDGE *t = b->te0; t; t = t->next == b->te0 ? nullptr : t->next) v.push_back(t);
+  return v;
+}
+
+class TefEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
+
+TEST_P(TefEvalFail, FailedEvaluationFailsTheTedgeOrChangesNothing) {
+  // Tedges of each shell against faces of the other that cross (up to
+  // three pairs each way, on fresh shapes each run), the way every shell
+  // operation and face pair gathers its crossings: a failed evaluation
+  // must give a nonzero status and no ring, or the clean run's ring (same
+  // parameters, points and side codes), never crossings made from a point
+  // never had.
+  const EfSweepRow row = GetParam();
+  const BoolCase *c = EfCase(row.name);
+  ASSERT_NE(c, nullptr) << row.name;
+  int pairs = 0;
+  for (int way = 0; way < 2; way++) {
+    auto run = [&](size_t i, size_t j, long k, EfCurves *got, long *total) {
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      EXPECT_TRUE(A && B);
+      int status = 0, flag = 0;
+      AG_TEFXD *ring = nullptr;
+      {
+        EfArm arm(k);
+        ag_x_te_fac(EfTedges(way ? B : A)[i], EfFaces(way ? A : B)[j], 1e-6, &ring, &flag, &status);
+        if (total) *total = ef_calls;
+      }
+      *got = EfTefRing(ring);
+      if (status) {
+        EXPECT_EQ(ring, nullptr) << k << " " << ef_fired_in;
+      }
+      ag_db_tefxd_ring(&ring);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+      return status;
+    };
+    size_t nt, nf;
+    {
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      ASSERT_TRUE(A && B);
+      nt = EfTedges(way ? B : A).size();
+      nf = EfFaces(way ? A : B).size();
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+    int found = 0;
+    for (size_t i = 0; i < nt && found < 3; i++) {
+      for (size_t j = 0; j < nf && found < 3; j++) {
+        EfCurves clean;
+        long total = 0;
+        if (run(i, j, 0, &clean, &total) != 0 || clean.empty()) continue;
+        SCOPED_TRACE(std::string(way ? "B's" : "A's") + " tedge " + std::to_string(i) + ", face " +
+                     std::to_string(j));
+        found++;
+        for (long k : EfPick(total, {}, row.per)) {
+          EfCurves got;
+          const int status = run(i, j, k, &got, nullptr);
+          if (status == 0) {
+            EXPECT_TRUE(EfSameCurves(got, clean))
+                << k << " " << ef_fired_in << ": " << got.size() << " records for " << clean.size();
+          }
+        }
+      }
+    }
+    pairs += found;
+  }
+  EXPECT_GT(pairs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TefEvalFail,
+                         ::testing::Values(EfSweepRow{"overlapping boxes", 30},
+                                           EfSweepRow{"through hole", 30},
+                                           EfSweepRow{"sphere at a corner", 30},
+                                           EfSweepRow{"freeform cut", 30}),
+                         EfRowName);
+
 TEST_P(SectionEvalFail, FailedEvaluationFailsTheSectionStepByName) {
   // The section of A by B (ag_sh_csec) and the chains of both
   // (ag_sh_sh_segs), each run once without failures to find where its
   // steps begin; then calls spread over every step fail in turn.  Each
-  // must fail in the step the call fell in: the section null, status
-  // nonzero, the hook's last call its routine with that step after an
-  // inner routine's report, and the booleans' record naming the step; the
-  // chains freed, code minus the step and the same reports.
+  // must fail in the step the call fell in (by where the steps began in
+  // that same run: the order in which some steps walk their records, and
+  // so the number of calls, may change from run to run): the section
+  // null, status nonzero, the hook's last call its routine with that step
+  // after an inner routine's report, and the booleans' record naming the
+  // step; the chains freed, code minus the step and the same reports.
   const EfSweepRow row = GetParam();
   const BoolCase *c = EfCase(row.name);
   ASSERT_NE(c, nullptr) << row.name;
   for (int which = 0; which < 2; which++) {
     SCOPED_TRACE(which ? "ag_sh_sh_segs" : "ag_sh_csec");
-    // One run: 0 done, else the failing step; the last hook call's error.
+    // One run: 0 done, else the failing step (-1 a null section with a
+    // status, -2 no result and no failure, -3 a result with a status);
+    // the calls made and where the steps began.
     auto run = [&](long k, long *total, long marks[9]) {
       AG_SHELL *A = c->build_a(), *B = c->build_b();
       EXPECT_TRUE(A && B);
@@ -630,34 +730,41 @@ TEST_P(SectionEvalFail, FailedEvaluationFailsTheSectionStepByName) {
           ag_db_ffseg_list(&XA, 1);
           ag_db_ffseg_list(&XB, 1);
         }
-        if (total) *total = ef_calls;
-        if (marks)
-          for (int s = 0; s < 9; s++) marks[s] = ef_marks[s];
-        if (k) {
-          EXPECT_TRUE(ef_fired) << k;
-        }
+        *total = ef_calls;
+        for (int s = 0; s < 9; s++) marks[s] = ef_marks[s];
       }
       ag_ob_delete_as(&A);
       ag_ob_delete_as(&B);
       return step;
     };
+    // The steps' first calls in a run: a section's error numbers, the
+    // chains' (1 data, 3 pairs, 4 ordering).
+    auto steps_of = [&](const long marks[9], std::vector<long> *begins, std::vector<int> *steps) {
+      begins->clear();
+      *steps = {1};
+      for (int s = 3; s <= 8; s++) {
+        if (marks[s] < 0 || (which == 1 && s != 3 && s != 6)) continue;
+        begins->push_back(marks[s]);
+        steps->push_back(which == 1 && s == 6 ? AG_SH_SH_SEGS_ERR_ORDER : s);
+      }
+    };
     long total = 0, marks[9];
     ASSERT_EQ(run(0, &total, marks), 0) << "the clean run";
-    // The steps' first calls: a section's error numbers, the chains' (1 data,
-    // 3 pairs, 4 ordering).
     std::vector<long> begins;
-    std::vector<int> steps = {1};
-    for (int s = 3; s <= 8; s++) {
-      if (marks[s] < 0 || (which == 1 && s != 3 && s != 6)) continue;
-      begins.push_back(marks[s]);
-      steps.push_back(which == 1 && s == 6 ? AG_SH_SH_SEGS_ERR_ORDER : s);
-    }
+    std::vector<int> steps;
+    steps_of(marks, &begins, &steps);
     for (long k : EfPick(total, begins, row.per)) {
+      BoolHookScope hook;
+      long calls = 0;
+      const int got = run(k, &calls, marks);
+      if (!ef_fired) {  // this run made fewer calls
+        EXPECT_EQ(got, 0) << k;
+        continue;
+      }
+      steps_of(marks, &begins, &steps);
       int want = steps[0];
       for (size_t i = 0; i < begins.size(); i++)
         if (k > begins[i]) want = steps[i + 1];
-      BoolHookScope hook;
-      const int got = run(k, nullptr, nullptr);
       const int routine = which ? AG_ERR_SH_SH_SEGS : AG_ERR_SH_CSEC;
       if (which == 0) {
         EXPECT_EQ(got, -1) << k << " " << ef_fired_in << " (step " << want << ")";

@@ -238,7 +238,11 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
 void ag_xff_unify_ids(AG_FFX_HOLDER *holder, AG_TEFX *TA, AG_TEFX *TB);
 /* The intersection of the pair's two faces (pair->fA first) into the two
  * lists: coincident surfaces, a closed form, or the general method, then
- * orientation and finishing.  Vertex ids from ++*idc. */
+ * orientation and finishing.  Vertex ids from ++*idc.  *status is the
+ * failing step's; when an evaluation failed during the call and no step
+ * set it, the error hook gets the evaluator's routine id and code
+ * (ag_eval_last_fail), *status its value (1 when it stores none) and
+ * both lists are emptied. */
 void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status);
 /* The general method: subdivision, the four steps, the merge and the
