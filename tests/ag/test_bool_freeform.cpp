@@ -44,13 +44,6 @@ const char *FfKnown(const std::string &row, int op) {
        "stage 3, 5891/2: the box's bottom z = 0 and the cylinder touch along y = 0, z = 0 "
        "without crossing; the general method traces no chain along the contact line, so the "
        "merge finds no piece for the tangent crossings (1, 0, 0) and (4, 0, 0)"},
-      // The turned shells of the intersection and the difference.
-      {"below tolerance/intersect",
-       "stage 7, 6124/1: the top faces z = 1 and the sides y = 1 get no chain along x = 0.5 "
-       "(the general method of each with B's face x = 0.5 gives nothing there, as the pair "
-       "alone fails 5891/2), so the split leaves a shell without faces"},
-      {"below tolerance/difference",
-       "stage 7, 6124/1: as the intersection (the run with B turned)"},
       {"sphere on its seam/intersect",
        "stage 3, 5893/1 at the sphere and the box face y = 1 holding its seam: chains left "
        "inside both faces, none fitted; the pair alone (either order) gives its tedges, so the "
