@@ -419,6 +419,9 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
         c[k] = back;
       }
     }
+    // A face behind what the band holds draws nothing (both triangles
+    // of a quad at once).
+    if (RenderFaceHidden(setup, c, tri ? 3 : 4)) continue;
     const int32_t abc = c[0]->clipCode & c[1]->clipCode & c[2]->clipCode;
     if (tri) {
       if (!abc) RenderTriangleWith(setup, c[0], c[1], c[2]);

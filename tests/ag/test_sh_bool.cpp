@@ -76,8 +76,6 @@ const char *SbKnownWhy(const std::string &row, int op) {
  * by "row/op": areas only (the result closed, valid and of its volume). */
 const char *SbKnownAtTol(const std::string &row, int op) {
   static const std::map<std::string, std::string> known = {
-      {"sphere on its seam/*",
-       "fitted curves: the areas 3.7e-6 to 7.2e-5 off, within tol times the new edges' length"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");
