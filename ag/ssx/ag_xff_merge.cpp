@@ -198,17 +198,24 @@ static int ag_xff_on_seam(AG_SURFACE *srf, const double *uv) {
   return 0;
 }
 
+/* Step 2 of the placing: when an ordinary end matches e, it becomes a
+ * boundary end with e's id and e is freed (1); else 0, and *q, *boundary
+ * hold the match's answer. */
+static int ag_xff_take_match(AG_XSS_HEADER *xh, AG_SSX_END *e, AG_SSX_END **q, int *boundary) {
+  *q = ag_xff_end_match(xh, e, boundary);
+  if (!*q || *boundary) return 0;
+  (*q)->code = ag_sbx_code_sign(*q) == -1 ? -3 : 3;
+  (*q)->id = e->id;
+  ag_mem_free(&e);
+  return 1;
+}
+
 int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double tol,
                      int *status) {
   const int se = ag_sbx_code_sign(e);
   int boundary = 0;
-  AG_SSX_END *q = ag_xff_end_match(xh, e, &boundary);
-  if (q && !boundary) {
-    q->code = ag_sbx_code_sign(q) == -1 ? -3 : 3;
-    q->id = e->id;
-    ag_mem_free(&e);
-    return 1;
-  }
+  AG_SSX_END *q = nullptr;
+  if (ag_xff_take_match(xh, e, &q, &boundary)) return 1;
   if (q) {
     AG_XSS_PSEG *p = ag_xff_chain_of(xh, q);
     if (ag_sbx_code_sign(q) != -1) {
@@ -478,21 +485,40 @@ int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work
                         int *status) {
   if (!pair || !xh || !work || !pair->fA || !pair->fB) return ag_xff_merge_fail(3, status);
   const int d = pair->fA->flipnorm != pair->fB->flipnorm;
+  // The nodes that are ends of traced pieces take them first, so that
+  // no other node has been put in their place and every boundary end is
+  // there before a node beside one looks for its neighbour: at a
+  // crossing where a boundary lying in the other face leaves the traced
+  // curve, the node ending the boundary's piece and the one starting the
+  // curve share point and direction, and whichever came first in the
+  // ring decided whether the curve was cut down to nothing there.
+  std::vector<AG_FFSEG *> rest, unplaced;
   AG_FFSEG *n = pair->segs;
-  std::vector<AG_FFSEG *> unplaced;
   if (n) do {
-      AG_SSX_END *e = ag_ffseg_to_end(n, work->srfA, work->srfB, d);
+      AG_SSX_END *e = ag_ffseg_to_end(n, work->srfA, work->srfB, d), *q = nullptr;
       if (!e) {
         *status = AG_SSX_NO_MEMORY;
         return 3;
       }
-      if (ag_xff_place_end(xh, work, e, tol, status) != 1) {
+      int boundary = 0;
+      if (!ag_xff_take_match(xh, e, &q, &boundary)) {
         ag_mem_free(&e);
-        if (*status) return ag_xff_merge_fail(2, status);
-        unplaced.push_back(n);
+        rest.push_back(n);
       }
       n = n->next;
     } while (n && n != pair->segs);
+  for (AG_FFSEG *r : rest) {
+    AG_SSX_END *e = ag_ffseg_to_end(r, work->srfA, work->srfB, d);
+    if (!e) {
+      *status = AG_SSX_NO_MEMORY;
+      return 3;
+    }
+    if (ag_xff_place_end(xh, work, e, tol, status) != 1) {
+      ag_mem_free(&e);
+      if (*status) return ag_xff_merge_fail(2, status);
+      unplaced.push_back(r);
+    }
+  }
   if (!unplaced.empty() && !ag_xff_unplaced_bound_overlaps(pair, unplaced))
     return ag_xff_merge_fail(2, status);
   if (!ag_xff_trim_chains(pair->fA, pair->fB, xh, status) || *status)

@@ -773,7 +773,11 @@ void segs_record(SegsRun &run, int side, AG_TEDGE *te, AG_TEFXD *r) {
         ag_tef_seg_edge_edge(own, r, run.own, o, r2, run.counter, run.holder, run.both,
                              &status);
       }
-    } else if (x->dist > -AG_XFF_SEGS_CLOSE * ag_mach_eps) {
+    } else if (x->dist > -AG_XFF_SEGS_CLOSE * ag_mach_eps || (ag_te_edge(o) && segs_at_pole(x))) {
+      // A crossing named on an edge of the other face within the
+      // tolerance of its pole is the pole itself, inside that face (the
+      // pole's own records are served from this one, segs_sing_served),
+      // whichever side of the edge its closeness fell by rounding.
       kase = AG_XFF_CASE_FACE;
       if (side == 0)
         ag_tef_seg_face_a(te, r, run.own, run.counter, run.holder, &status);

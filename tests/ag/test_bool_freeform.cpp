@@ -44,10 +44,6 @@ const char *FfKnown(const std::string &row, int op) {
        "stage 3, 5891/2: the box's bottom z = 0 and the cylinder touch along y = 0, z = 0 "
        "without crossing; the general method traces no chain along the contact line, so the "
        "merge finds no piece for the tangent crossings (1, 0, 0) and (4, 0, 0)"},
-      {"sphere on its seam/intersect",
-       "stage 3, 5893/1 at the sphere and the box face y = 1 holding its seam: chains left "
-       "inside both faces, none fitted; the pair alone (either order) gives its tedges, so the "
-       "fault comes with the boolean's set-up of the pair (not found)"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");

@@ -851,9 +851,11 @@ namespace {
  * otherwise, its pole staying on the box's edge y = z = 0), about y (the
  * seam staying in y = 0, the pole moving off the box's edges: within the
  * tolerance at 1e-7) and about z (both moving).  The last rows move the
- * sphere's centre off the corner by 1e-7 instead (c set): in x the seam's
- * knot at (c, 0, 4) stands inside or outside the face y = 0 beside the
- * box's edge, in -z both poles stand below the edge y = z = 0. */
+ * sphere's centre off the corner instead (c set), by 1e-7 and 5e-7,
+ * within the tolerance, and by 2e-6, beyond it (a plain crossing): in x
+ * the seam's knot at (c, 0, 4) stands inside or outside the face y = 0
+ * beside the box's edge, in -z both poles stand below the edge y = z = 0,
+ * in y the seam's meridian stands beside the face y = 0. */
 struct SbTurn {
   int axis;
   double deg;
@@ -865,7 +867,10 @@ const SbTurn kSbTurns[] = {
     {1, 0.01, {}}, {1, 0.1, {}},  {1, 30, {}},    {1, 90, {}},   {1, 135, {}},  {1, 250, {}},
     {2, 1e-7, {}}, {2, 1e-3, {}}, {2, 0.01, {}},  {2, 0.1, {}},  {2, 45, {}},   {2, 90, {}},
     {2, 180, {}},  {0, 0, {1e-7, 0, 0}},  {0, 0, {0, 1e-7, 0}},  {0, 0, {0, 0, 1e-7}},
-    {0, 0, {-1e-7, -1e-7, -1e-7}},        {0, 0, {-1e-7, 0, 0}}, {0, 0, {0, 0, -1e-7}}};
+    {0, 0, {-1e-7, -1e-7, -1e-7}},        {0, 0, {-1e-7, 0, 0}}, {0, 0, {0, 0, -1e-7}},
+    {0, 0, {-5e-7, 0, 0}},  {0, 0, {5e-7, 0, 0}},  {0, 0, {0, -5e-7, 0}},  {0, 0, {0, 5e-7, 0}},
+    {0, 0, {0, 0, -5e-7}},  {0, 0, {0, 0, 5e-7}},  {0, 0, {-2e-6, 0, 0}},  {0, 0, {0, -2e-6, 0}},
+    {0, 0, {0, 0, -2e-6}}};
 
 AG_SHELL *SbTurnedSphere(const SbTurn &t) {
   const double o[3] = {0, 0, 0};
@@ -928,21 +933,30 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
   // and valid with one piece of genus 0, or, where recorded, a failure
   // naming its stage, routine and entity.  Volumes measured coarsely, to
   // their bound (the fine volume measure of trimmed sphere pieces is
-  // slow).
+  // slow).  A centre moved by c = (c1, c2, c3) moves each quarter disc's
+  // plane by c_k across the sphere and its centre by the other two within
+  // its plane: to first order (the rest below 1e-11) the part in the box
+  // grows by 4 pi s in volume (s = c1 + c2 + c3, the discs' area 4 pi
+  // each), the sphere's area in the box by 2 pi s (the quarter circles'
+  // length) and the discs' area by 8 s (each disc gains the length 4 of
+  // the two box edges its centre moves across).
   const double pi = M_PI;
   for (const SbTurn &t : kSbTurns)
     for (int order = 0; order < 2; order++)
       for (int op = 0; op < 3; op++) {
         const std::string name = SbTurnName(t);
         SCOPED_TRACE(name + (order ? ", box first, " : ", sphere first, ") + kOps[op]);
-        const double want = op == 0   ? 1000 + 224 * pi / 3
-                            : op == 1 ? 32 * pi / 3
-                            : order   ? 1000 - 32 * pi / 3
-                                      : 224 * pi / 3;
-        const double want_area = op == 0   ? 600 + 44 * pi
-                                 : op == 1 ? 20 * pi
-                                 : order   ? 600 - 4 * pi
-                                           : 68 * pi;
+        const double s = t.c[0] + t.c[1] + t.c[2];
+        const double vin = 32 * pi / 3 + 4 * pi * s, vs = 256 * pi / 3;
+        const double ain = 8 * pi + 2 * pi * s, discs = 12 * pi + 8 * s, as = 64 * pi;
+        const double want = op == 0   ? 1000 + vs - vin
+                            : op == 1 ? vin
+                            : order   ? 1000 - vin
+                                      : vs - vin;
+        const double want_area = op == 0   ? 600 + as - ain - discs
+                                 : op == 1 ? ain + discs
+                                 : order   ? 600 - discs + ain
+                                           : as - ain + discs;
         AG_SHELL *S = SbTurnedSphere(t), *Bx = SbCornerBox();
         ASSERT_TRUE(S && Bx);
         int status = 0;

@@ -170,7 +170,8 @@ int ag_xff_chain_inside(AG_FACE *fA, AG_FACE *fB, AG_XSS_PSEG *chain, int *statu
  * boundary end; a chain without boundary ends kept whole when inside).
  * @return 1; 0 only with *status set. */
 int ag_xff_trim_chains(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, int *status);
-/* The pair's segment nodes placed into the header's chains, the chains
+/* The pair's segment nodes placed into the header's chains (those that
+ * match an ordinary end first, then the others in ring order), the chains
  * trimmed to both faces and their ends moved onto the seam sides the
  * nodes lie on.
  * @return 0 done;
