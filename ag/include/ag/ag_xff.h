@@ -234,6 +234,10 @@ int ag_xff_tedls(AG_FACE *fA, AG_FACE *fB, AG_SSX_WORK *work, AG_XSS_HEADER *xh,
  * max(2e-6, ftol).  *status 0 success; 1 the progress callback asked to
  * stop; -1 a face is not a face; else the failing step's (a builder's
  * status word, AG_XFF_ERR_MERGE, AG_XFF_ERR_TREE, AG_SSX_NO_MEMORY, ...).
+ * When an evaluation failed during the call (ag_eval_last_fail) the error
+ * hook is called with the evaluator's routine id and code, both lists are
+ * emptied and *status is nonzero: the hook's value (1 when it stores
+ * none) where the steps left 0 or 1, else the step's own.
  * The caller deletes the header with its lists. */
 void ag_x_face_face(AG_XFF_HEADER *h, int *status);
 /* The set-up of ag_x_face_face; cross set adds the crossing segments of
@@ -248,7 +252,11 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
 void ag_xff_unify_ids(AG_FFX_HOLDER *holder, AG_TEFX *TA, AG_TEFX *TB);
 /* The intersection of the pair's two faces (pair->fA first) into the two
  * lists: coincident surfaces, a closed form, or the general method, then
- * orientation and finishing.  Vertex ids from ++*idc. */
+ * orientation and finishing.  Vertex ids from ++*idc.  *status is the
+ * failing step's; when an evaluation failed during the call and no step
+ * set it, the error hook gets the evaluator's routine id and code
+ * (ag_eval_last_fail), *status its value (1 when it stores none) and
+ * both lists are emptied. */
 void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status);
 /* The general method: subdivision, the four steps, the merge and the
