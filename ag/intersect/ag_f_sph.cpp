@@ -645,6 +645,12 @@ int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status) {
   if (!ok || *status) return 0;
   int cls = 0, flag = 0;
   ag_face_pt_class(f, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &flag);
+  if (cls == -4) {
+    ag_error_hook(AG_ERR_FACE_PT_CLASS, AG_FACE_PT_CLASS_ERR_EVAL, AG_ERR_CATEGORY, AG_ERR_SEVERE,
+                  status);
+    if (!*status) *status = 1;
+    return 0;
+  }
   return (cls == 2 || cls == 3) && flag == 0;
 }
 

@@ -98,7 +98,9 @@ double ag_ffx_gap_tol(double gap, AG_CURVE *c3);
 #define AG_FFX_EXACT_SLACK 10.0
 /* 1 when P inverts onto the face's surface within tol and the foot lies
  * inside the face (class 2 or 3 of the point classification, flag
- * clear); *status set by a failed inversion. */
+ * clear); *status set by a failed inversion, or by a classification that
+ * could not evaluate (the error hook, AG_ERR_FACE_PT_CLASS,
+ * AG_FACE_PT_CLASS_ERR_EVAL). */
 int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status);
 
 #endif
