@@ -481,6 +481,28 @@ static int ag_xff_unplaced_bound_overlaps(AG_FFXD_NODE *pair,
   return 1;
 }
 
+int ag_xff_node_on_contact(const AG_FFXD_NODE *pair, const AG_FFSEG *n, double tol, int *status) {
+  if (!pair || !n || !pair->fA || !pair->fB || !pair->fA->srf || !pair->fB->srf) return 0;
+  AG_FRAME_O2 fa, fb;
+  AG_DRV_NODE *a = ag_frame_init_o2(&fa), *b = ag_frame_init_o2(&fb);
+  double nA[3], nB[3];
+  if (ag_eval_srf(n->uvA[0], n->uvA[1], 2, 2, pair->fA->srf, a) < 0 ||
+      ag_eval_srf(n->uvB[0], n->uvB[1], 2, 2, pair->fB->srf, b) < 0 ||
+      ag_eval_srf_nrm(n->uvA[0], n->uvA[1], pair->fA->srf, nA) < 0 ||
+      ag_eval_srf_nrm(n->uvB[0], n->uvB[1], pair->fB->srf, nB) < 0) {
+    *status = 1;
+    return 0;
+  }
+  if (ag_v_dist(a->P, b->P, 3) > fmax(tol, AG_XSS_TOL) ||
+      fabs(ag_v_dot(nA, nB, 3)) < AG_XFF_CONTACT_COS)
+    return 0;
+  double d1[3], d2[3], T[3];
+  int st = 0;
+  if (ag_ssx_sing_dirs(a, b, d1, d2, &st) != 1 || st) return 0;
+  ag_v_copy(n->T, T, 3);
+  return ag_v_unit(T, 3) && fabs(ag_v_dot(T, d1, 3)) > AG_XFF_NEAR_COS;
+}
+
 int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work, double tol,
                         int *status) {
   if (!pair || !xh || !work || !pair->fA || !pair->fB) return ag_xff_merge_fail(3, status);
@@ -519,7 +541,17 @@ int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work
       unplaced.push_back(r);
     }
   }
-  if (!unplaced.empty() && !ag_xff_unplaced_bound_overlaps(pair, unplaced))
+  // A node on a line along which the surfaces touch bounds nothing: the
+  // faces lie on one side of each other on both sides of it (the closed
+  // forms give such a line equal side codes, and the face pairs drop
+  // it), and the engine traces no chain there.
+  std::vector<AG_FFSEG *> open;
+  for (AG_FFSEG *u : unplaced) {
+    const int c = ag_xff_node_on_contact(pair, u, tol, status);
+    if (*status) return ag_xff_merge_fail(2, status);
+    if (!c) open.push_back(u);
+  }
+  if (!open.empty() && !ag_xff_unplaced_bound_overlaps(pair, open))
     return ag_xff_merge_fail(2, status);
   if (!ag_xff_trim_chains(pair->fA, pair->fB, xh, status) || *status)
     return ag_xff_merge_fail(3, status);
