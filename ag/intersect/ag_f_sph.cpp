@@ -344,8 +344,8 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
  * cylinder about whose axis the circle runs: the exact iso line in the
  * circle's parameter when the circle is a parallel or meridian there and
  * both end crossings exist, else fitted in the circle's own parameter
- * within tol, and never looser than the distance tolerance AG_XSS_TOL;
- * *pe_tol the tolerance it reports (the pair's for a fit). */
+ * (ag_ffx_pcrv_fit_tol); *pe_tol the tolerance it reports (the pair's for
+ * a fit). */
 static AG_CURVE *ag_f_arc_pcrv_sph(const AG_FFSEG *s, const AG_FFSEG *e, int side, double tol,
                                    AG_SURFACE *sph, AG_CURVE *c3, int iso, double *pe_tol,
                                    int *status) {
@@ -353,15 +353,11 @@ static AG_CURVE *ag_f_arc_pcrv_sph(const AG_FFSEG *s, const AG_FFSEG *e, int sid
     AG_CURVE *pc = iso_pcrv(s, e, side, sph, c3, tol, pe_tol, status);
     if (pc || *status) return pc;
   }
-  // The circle is exact whatever the tolerance; its preimage off the
-  // parallels and meridians is no rational curve (a double cover of the
-  // circle branched at four complex points: genus 1), so it is fitted.
-  // A fit as loose as a loose pair tolerance would move the face's trim
-  // off the circle its twin follows exactly (5.7e-4 at 0.01 on the table
-  // sphere cut by y = 1, areas off by up to 7e-5); held to the distance
-  // tolerance, the trim is the same at every pair tolerance.
+  // Off the parallels and meridians the circle's preimage is no rational
+  // curve (a double cover of the circle branched at four complex points:
+  // genus 1), so it is fitted, to the closed forms' fit tolerance.
   *pe_tol = tol;
-  return ag_ffx_param_pcrv(sph, c3, fmin(tol, AG_XSS_TOL), s ? rec_uv(s, side) : nullptr,
+  return ag_ffx_param_pcrv(sph, c3, ag_ffx_pcrv_fit_tol(tol), s ? rec_uv(s, side) : nullptr,
                            status);
 }
 

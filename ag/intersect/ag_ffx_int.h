@@ -57,6 +57,10 @@ AG_CURVE *ag_ffx_conic_pcrv(AG_SURFACE *S, AG_CURVE *c3);
  * exceed 4096, or memory is exhausted (*status 1). */
 AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const double *uv_start,
                             int *status);
+/* The tolerance a closed form fits the parameter curves of its exact 3D
+ * curve to: the pair's tol, never looser than the distance tolerance
+ * AG_XSS_TOL. */
+double ag_ffx_pcrv_fit_tol(double tol);
 /* The exact parameter curve on S, in c3's own parameter, of the piece c3
  * of an iso curve of S running from uv0 to uv1 (one coordinate fixed, the
  * other moving without crossing a seam): where S's iso curves and c3 are

@@ -44,7 +44,9 @@ ZT_SPAN_AVX2 inline __m256d Unit4(__m256d c, __m256d tiny, __m256d scaled, __m25
   return _mm256_andnot_pd(tiny, _mm256_blendv_pd(c, _mm256_mul_pd(c, k), scaled));
 }
 
-ZT_SPAN_AVX2 inline __m256d Set4(__m128d pair) { return _mm256_broadcast_pd(&pair); }
+// Four copies of a pair's value (both its lanes hold it: MakeSpotPairInputs
+// makes every pair with _mm_set1_pd), by one broadcast load.
+ZT_SPAN_AVX2 inline __m256d Set4(const __m128d &pair) { return _mm256_broadcast_sd((const double *)&pair); }
 
 // The headlight's diffuse shade of four unit normals (ShadeHeadlightDiffuse).
 ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, const SpanBatch &b, int32_t first, int32_t lanes,

@@ -341,17 +341,19 @@ TEST(BoolAudit, SpherePairsOffTheParallelsKeepTheirTrimsAtTheEntriesTolerance) {
   // Circles on a sphere that are neither parallels nor meridians of it
   // have no exact parameter curve there; the fitted one keeps the trim on
   // the exact circle within the distance tolerance at the entries'
-  // tolerance as at 1e-6, against a sphere, a cylinder on a line through
-  // the centre and a plane.
+  // tolerance as at 1e-6, against a sphere, a plane, and a cylinder and a
+  // cone on lines through the centre.
   double tol = 0;
   ASSERT_EQ(ag_tol_dist(&tol), 0);
   const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
   const double off[3] = {0.6, 0.3, 0.2}, B[3] = {-2, 0, 0}, T[3] = {2, 0, 0};
+  const double base[3] = {0, 0, -1}, apex[3] = {0, 0, 2};
   AG_SHELL *slab = BoolBox(-3, -3, -3, 3, 3, 0.2);
   if (slab) ag_rotate(slab, o, x, 25.0);
-  const char *names[3] = {"sphere", "cylinder", "plane"};
-  AG_SHELL *others[3] = {BoolSphere(off, 1.0), BoolCylinder(B, T, 0.5), slab};
-  for (int k = 0; k < 3; k++) {
+  const char *names[4] = {"sphere", "cylinder", "plane", "cone"};
+  AG_SHELL *others[4] = {BoolSphere(off, 1.0), BoolCylinder(B, T, 0.5), slab,
+                         BoolCone(base, apex, 1.5)};
+  for (int k = 0; k < 4; k++) {
     SCOPED_TRACE(names[k]);
     AG_SHELL *S = BoolSphere(o, 1.0);
     ASSERT_TRUE(S && others[k]);

@@ -731,8 +731,10 @@ void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k,
   auto on_both = [&](const double *P, double tol) {
     EXPECT_NEAR(ag_v_dist(P, c, 3), 4.0, tol);
     EXPECT_NEAR(P[k], 0.0, tol);
-    EXPECT_GT(P[i], -tol);
-    EXPECT_GT(P[j], -tol);
+    // Within the tolerance, its bound included up to the evaluation's
+    // rounding (a pole moved by exactly the tolerance off the face).
+    EXPECT_GE(P[i], -tol - 1e-12);
+    EXPECT_GE(P[j], -tol - 1e-12);
   };
   double turn = 0;
   std::vector<std::vector<double>> ends;
@@ -855,7 +857,8 @@ namespace {
  * within the tolerance, and by 2e-6, beyond it (a plain crossing): in x
  * the seam's knot at (c, 0, 4) stands inside or outside the face y = 0
  * beside the box's edge, in -z both poles stand below the edge y = z = 0,
- * in y the seam's meridian stands beside the face y = 0. */
+ * in y the seam's meridian stands beside the face y = 0.  By exactly the
+ * tolerance (1e-6) in -y or -z the pole stands on its edge. */
 struct SbTurn {
   int axis;
   double deg;
@@ -870,7 +873,8 @@ const SbTurn kSbTurns[] = {
     {0, 0, {-1e-7, -1e-7, -1e-7}},        {0, 0, {-1e-7, 0, 0}}, {0, 0, {0, 0, -1e-7}},
     {0, 0, {-5e-7, 0, 0}},  {0, 0, {5e-7, 0, 0}},  {0, 0, {0, -5e-7, 0}},  {0, 0, {0, 5e-7, 0}},
     {0, 0, {0, 0, -5e-7}},  {0, 0, {0, 0, 5e-7}},  {0, 0, {-2e-6, 0, 0}},  {0, 0, {0, -2e-6, 0}},
-    {0, 0, {0, 0, -2e-6}}};
+    {0, 0, {0, 0, -2e-6}},  {0, 0, {0, 0, -9e-7}},  {0, 0, {-5e-7, -5e-7, -5e-7}},
+    {0, 0, {0, -1e-6, 0}},  {0, 0, {0, 0, -1e-6}}};
 
 AG_SHELL *SbTurnedSphere(const SbTurn &t) {
   const double o[3] = {0, 0, 0};
@@ -894,7 +898,17 @@ std::string SbTurnName(const SbTurn &t) {
  * failure at present, by "turn/face" or "turn/operation" (every other
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
+  // A pole exactly the distance tolerance from the plane: the face pair's
+  // crossing at (4, 0, 0) lies within the tolerance of the pole, the
+  // plane not (the two measures differ by rounding), so the sphere/plane
+  // closed form, which makes only meridians through a pole, declines, and
+  // the general method finds no place for that node.
+  static const char *const at_tol =
+      "pole exactly 1e-6 from the face: the closed form declines a circle through the "
+      "pole that is no meridian; the general method fails 5891/2 at stage 3";
   static const std::map<std::string, std::string> known = {
+      {"moved (0, -1e-06, 0)/y", at_tol}, {"moved (0, -1e-06, 0)/*", at_tol},
+      {"moved (0, 0, -1e-06)/z", at_tol}, {"moved (0, 0, -1e-06)/*", at_tol},
   };
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
