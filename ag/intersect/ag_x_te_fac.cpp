@@ -120,6 +120,23 @@ static void tef_overlap_mode(AG_TEDGE *te, AG_TEF_WORK *work, int *mode, int *st
   else if (none_on && agree) *mode = 2;
 }
 
+/* A crossing within the tolerance of the face's boundary lies on it: its
+ * face point moves onto the boundary tedge's p-curve at the nearest point
+ * (s), its closeness becomes 0.  The crossing of a straight segment with a
+ * plane is served from the boundary crossings themselves and so already
+ * sits there; without this a free-form copy of the same faces keeps the
+ * point up to the tolerance inside, and the face/face set-up reads a
+ * crossing at a corner of the other face as one in its interior. */
+static void tef_snap_to_bnd(AG_TEFXD_PT *p, double s) {
+  AG_TEDGE *bte = p->bte;
+  if (!bte || bte == AG_TEF_BTE_MARK || !bte->pedge) return;
+  double uv[3];
+  if (ag_eval_crv_pt(s, bte->pedge, uv) < 0) return;
+  p->uv[0] = uv[0];
+  p->uv[1] = uv[1];
+  p->dist = 0;
+}
+
 void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status) {
   AG_TEFXD *x0 = work->ring, *x = x0;
   if (!x) return;
@@ -129,8 +146,8 @@ void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status) {
     if (p) do {
         int c = 4, flag = 0;
         AG_TEDGE *bte = nullptr;
-        double bt = AG_TEFX_UNSET, dist = 0;
-        ag_face_pt_class(p->face, p->uv, tol, &c, nullptr, &bte, &bt, nullptr, &dist, &flag);
+        double bt = AG_TEFX_UNSET, dist = 0, pt[2] = {0, 0};
+        ag_face_pt_class(p->face, p->uv, tol, &c, nullptr, &bte, &bt, pt, &dist, &flag);
         if (c == -4) {
           ag_error_hook(AG_ERR_FACE_PT_CLASS, AG_FACE_PT_CLASS_ERR_EVAL, AG_ERR_CATEGORY,
                         AG_ERR_SEVERE, status);
@@ -142,6 +159,7 @@ void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status) {
           p->bte = bte;
           p->bt = bt;
           any_bte = 1;
+          tef_snap_to_bnd(p, pt[0]);
         } else {
           p->bte = nullptr;
           p->bt = AG_TEFX_UNSET;
@@ -159,6 +177,54 @@ void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status) {
           ag_db_tefxd_pt(&q);
         }
         q = nx;
+      }
+    }
+    x = x->next;
+  } while (x != x0);
+}
+
+/* A crossing on a boundary tedge within the tolerance of that tedge's
+ * end is at the face's vertex there: the boundary parameter and the face
+ * point move to the end, and so does the point itself unless it sits at
+ * an end of the crossing tedge (its own vertex holds it then).  The
+ * straight segments' path meets the vertex through the boundary
+ * crossings; the general path finds the foot on the boundary, which on a
+ * tedge passing within the tolerance of the vertex lies that far from
+ * it, and the set-up would take the corner for a point inside the
+ * boundary tedge. */
+static void tef_snap_bnd_ends(AG_TEF_WORK *work) {
+  AG_TEFXD *x0 = work->ring, *x = x0;
+  AG_CURVE *edge = ag_te_edge(work->te);
+  double t0, t1;
+  if (!x || !edge || ag_tef_edge_domain(work->te, &t0, &t1) != 0) return;
+  do {
+    AG_TEFXD_PT *p = x->pts;
+    AG_TEDGE *b = p ? p->bte : nullptr;
+    AG_CURVE *be = b && b != AG_TEF_BTE_MARK ? ag_te_edge(b) : nullptr;
+    double s[2];
+    if (be && b->pedge && ag_tef_edge_domain(b, &s[0], &s[1]) == 0) {
+      for (int k = 0; k < 2; k++) {
+        double E[3], q = 0, uv[3];
+        if (ag_eval_crv_pt(s[k], be, E) < 0 || ag_v_dist2(E, x->P, 3) > AG_TEF_DIST2 ||
+            ag_te_pcrv_params(b, s[k], &q, nullptr) != 0 || ag_eval_crv_pt(q, b->pedge, uv) < 0)
+          continue;
+        // A collapsed side's point is no corner: a crossing beside a pole
+        // is served as the pole itself, from the tedge it was named on.
+        int poles[4];
+        if (p->face && ag_ffx_pole_sides_near(p->face->srf, uv, poles)) continue;
+        bool own_end = false;
+        const double own[2] = {t0, t1};
+        for (int j = 0; j < 2; j++) {
+          double O[3];
+          if (ag_eval_crv_pt(own[j], edge, O) >= 0 && ag_v_dist2(O, x->P, 3) <= AG_TEF_DIST2)
+            own_end = true;
+        }
+        if (!own_end) ag_v_copy(E, x->P, 3);
+        p->bt = s[k];
+        p->uv[0] = uv[0];
+        p->uv[1] = uv[1];
+        p->dist = 0;
+        break;
       }
     }
     x = x->next;
@@ -681,6 +747,7 @@ void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
   ag_tef_merge_pts(&work);
   ag_tef_classify(&work, tol, status);
   if (*status) goto fail;
+  tef_snap_bnd_ends(&work);
   if (overlap) {
     int m = 0;
     ag_tef_merge_bnd(te, face, &work, tol, &m, status);

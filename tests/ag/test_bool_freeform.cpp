@@ -358,3 +358,99 @@ TEST(BoolFreeForm, NodesOnALineWhereTheSurfacesTouchBoundNothing) {
   ag_ob_delete_as(&A);
   ag_ob_delete_as(&B);
 }
+
+namespace {
+
+/* One crossing point of a record, as the face/face set-up reads it. */
+struct FfRec {
+  double P[3], t, uv[2], dist, bt;
+  int on_bnd, side0, side1, tanA, tanB;
+};
+
+/* The records of fa's tedges against face fb, in list order. */
+std::vector<FfRec> FfRecords(AG_FACE *fa, AG_FACE *fb) {
+  std::vector<FfRec> out;
+  AG_TEFX *L = ag_bld_tefx(nullptr);
+  int status = 0;
+  if (L) ag_tef_get_data(fa, fb, 0, 0, 1, L, &status);
+  EXPECT_EQ(status, 0);
+  AG_TEFX_NODE *n0 = L ? L->first : nullptr;
+  for (AG_TEFX_NODE *n = n0; n; n = n->next == n0 ? nullptr : n->next)
+    for (AG_TEFXD *x = n->xd; x; x = x->next == n->xd ? nullptr : x->next)
+      for (AG_TEFXD_PT *p = x->pts; p; p = p->next == x->pts ? nullptr : p->next)
+        out.push_back({{x->P[0], x->P[1], x->P[2]}, x->t, {p->uv[0], p->uv[1]}, p->dist, p->bt,
+                       p->bte != nullptr, p->side0, p->side1, p->tanA, p->tanB});
+  ag_db_tefx(&L);
+  return out;
+}
+
+}  // namespace
+
+TEST(BoolFreeForm, ACornerWithinToleranceOfAFaceEdgeIsOnItAsOnTypedPlanes) {
+  // The below-tolerance boxes' pair A's top z = 1 / B's side x = 0.5:
+  // B's edge y = 1e-7 ends on A 1e-7 inside A's edge y = 0, and A's edge
+  // y = 1 passes 1e-7 beside B's corner (0.5, 1 + 1e-7, 1).  Within the
+  // tolerance of A's boundary the crossing is on it, and within it of
+  // B's corner it is at the corner: the free-form copies give the typed
+  // planes' records, and the pair alone their answer (no tedge: the
+  // faces meet along B's top edge, which lies on A's boundary only at
+  // its ends), in every order and orientation.
+  const BoolCase *row = nullptr;
+  for (const BoolCase &c : BoolCases())
+    if (c.name == "below tolerance") row = &c;
+  ASSERT_NE(row, nullptr);
+  for (int turned = 0; turned < 4; turned++)
+    for (int order = 0; order < 2; order++) {
+      SCOPED_TRACE("turned " + std::to_string(turned) + ", order " + std::to_string(order));
+      int status[2] = {-1, -1}, tedges[2] = {-1, -1};
+      std::vector<FfRec> recs[2][2];
+      for (int ff = 0; ff < 2; ff++) {
+        AG_SHELL *A = row->build_a(), *B = row->build_b();
+        ASSERT_TRUE(A && B);
+        if (ff) {
+          BoolFreeFormShell(A);
+          BoolFreeFormShell(B);
+        }
+        if (turned & 1) ag_sh_flip(A);
+        if (turned & 2) ag_sh_flip(B);
+        AG_FACE *top = FfFaceBox(A, 2, 1, 1), *side = FfFaceBox(B, 0, 0.5, 0.5);
+        ASSERT_TRUE(top && side);
+        recs[ff][0] = FfRecords(side, top);
+        recs[ff][1] = FfRecords(top, side);
+        AG_XFF_HEADER *h = ag_bld_xffh(order ? side : top, order ? top : side, nullptr, nullptr,
+                                       kFfTol);
+        ASSERT_NE(h, nullptr);
+        status[ff] = 0;
+        ag_x_face_face(h, &status[ff]);
+        tedges[ff] = 0;
+        for (AG_TEDL *e = h->nteAdp; e; e = e->next == h->nteAdp ? nullptr : e->next) tedges[ff]++;
+        ag_db_xffh(&h);
+        ag_ob_delete_as(&A);
+        ag_ob_delete_as(&B);
+      }
+      EXPECT_EQ(status[0], 0);
+      EXPECT_EQ(status[1], 0);
+      EXPECT_EQ(tedges[0], 0);
+      EXPECT_EQ(tedges[1], 0);
+      for (int dir = 0; dir < 2; dir++) {
+        SCOPED_TRACE(dir ? "A's edges on B" : "B's edges on A");
+        const std::vector<FfRec> &t = recs[0][dir], &f = recs[1][dir];
+        ASSERT_EQ(f.size(), t.size());
+        EXPECT_EQ(t.size(), dir ? 2u : 4u);
+        for (size_t k = 0; k < t.size(); k++) {
+          EXPECT_LE(ag_v_dist(t[k].P, f[k].P, 3), 1e-12) << k;
+          EXPECT_NEAR(t[k].t, f[k].t, 1e-12) << k;
+          EXPECT_LE(ag_v_dist(t[k].uv, f[k].uv, 2), 1e-12) << k;
+          EXPECT_NEAR(t[k].dist, f[k].dist, 1e-12) << k;
+          EXPECT_EQ(t[k].on_bnd, f[k].on_bnd) << k;
+          if (t[k].on_bnd) {
+            EXPECT_NEAR(t[k].bt, f[k].bt, 1e-12) << k;
+          }
+          EXPECT_EQ(t[k].side0, f[k].side0) << k;
+          EXPECT_EQ(t[k].side1, f[k].side1) << k;
+          EXPECT_EQ(t[k].tanA, f[k].tanA) << k;
+          EXPECT_EQ(t[k].tanB, f[k].tanB) << k;
+        }
+      }
+    }
+}
