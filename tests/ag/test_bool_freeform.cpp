@@ -552,8 +552,9 @@ const char *FfPairKnown(const std::string &key) {
        "sphere's seam tedges; free-form only the traced one"},
       {"cone apex on a face/1/5",
        "the cone's base disc / the box's face x = 0: the free-form copy gives the chord (0, "
-       "+-1, 0), length 2, which is right; the typed disc gives no tedge (the chord runs through "
-       "the disc's centre)"},
+       "+-1, 0), length 2, which is right; the typed disc gives no tedge: the set-up makes no "
+       "segment node from the disc's crossings at its vertices (0, +-1, 0), and the planes' "
+       "closed form builds nothing without nodes (the general method traces the chord)"},
   };
   auto it = known.find(key);
   return it == known.end() ? nullptr : it->second.c_str();
