@@ -134,7 +134,23 @@ struct PtsHead {
   double *next;
   int len;
   short refs;
-  short slot; /* home blocks: 1 the curve slot is free, 2 taken */
+  char slot;    /* home blocks: 1 the curve slot is free, 2 taken */
+  char grouped; /* home blocks: 1 when the home lies in a group, whose
+                 * address is then the word right before the home */
+};
+
+/* The homes of a multi-piece curve's copies are made in one allocation,
+ * one after another in ring order, with this count of the homes still
+ * held in front of them: the filters and the box then read a curve's
+ * pieces with their points as one stream instead of one page each.  A
+ * home whose last holder lets go stays in the allocation (poisoned for
+ * AddressSanitizer) until the last home of the group goes: at most the
+ * curve's size is kept after a piece was replaced or deleted. */
+struct HomeGroup {
+  long live;  /* homes made and not yet let go */
+  long bytes; /* the allocation, this head included; the head is 16
+               * bytes and every home with its link a multiple of 8, the
+               * records' alignment */
 };
 
 /* The allocation of a home block: the curve slot, the spline record, the
@@ -157,15 +173,34 @@ static double *new_block(long len) {
   h->next = nullptr;
   h->len = (int)len;
   h->refs = 0;
+  h->slot = 0;
+  h->grouped = 0;
   return reinterpret_cast<double *>(h + 1);
 }
 
-/* One holder of a home block's allocation lets go; the last frees it. */
+/* The bytes of a home holding a block of len doubles. */
+static size_t home_bytes(long len) { return HOME_HEAD_AT + sizeof(PtsHead) + (size_t)len * sizeof(double); }
+
+/* In a group, each home is preceded by the group's address. */
+static const size_t GROUP_LINK = sizeof(HomeGroup *);
+static HomeGroup *&group_of(char *home) { return *reinterpret_cast<HomeGroup **>(home - GROUP_LINK); }
+
+/* One holder of a home block's allocation lets go; the last frees it, or
+ * for a home in a group hands it back to the group, which goes with its
+ * last home. */
 static void release_home(PtsHead *h) {
   if (--h->refs > 0) return;
   char *home = home_from_head(h);
-  ASAN_UNPOISON_MEMORY_REGION(home, HOME_HEAD_AT);
-  ag_mem_free(&home);
+  if (!h->grouped) {
+    ASAN_UNPOISON_MEMORY_REGION(home, HOME_HEAD_AT);
+    ag_mem_free(&home);
+    return;
+  }
+  HomeGroup *group = group_of(home);
+  ASAN_POISON_MEMORY_REGION(home - GROUP_LINK, GROUP_LINK + home_bytes(h->len));
+  if (--group->live > 0) return;
+  ASAN_UNPOISON_MEMORY_REGION(group, (size_t)group->bytes);
+  ag_mem_free(&group);
 }
 
 static void free_blocks(AG_SPLINE *bs) {
@@ -377,13 +412,14 @@ static void ring_insert(AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
 
 /* A zeroed record in a ring of itself, with room for a home block of
  * pts_len doubles right after it when pts_len > 0; null when it cannot be
- * allocated.  Like ag_ob_new, it makes no record of a class the registry
- * does not hold (the kernel not started): ag_ob_delete could not free
- * it. */
-static AG_SPLINE *new_record(long pts_len) {
+ * allocated.  With a group, the home is made at `at` inside the group's
+ * allocation instead of allocated alone.  Like ag_ob_new, it makes no
+ * record of a class the registry does not hold (the kernel not started):
+ * ag_ob_delete could not free it. */
+static AG_SPLINE *new_record(long pts_len, HomeGroup *group = nullptr, char *at = nullptr) {
   if (pts_len <= 0) return static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
   if (!ag_class(AG_ID_SPLINE)) return nullptr;
-  char *home = (char *)ag_mem_alloc(HOME_HEAD_AT + sizeof(PtsHead) + (size_t)pts_len * sizeof(double));
+  char *home = group ? at + GROUP_LINK : (char *)ag_mem_alloc(home_bytes(pts_len));
   if (!home) return nullptr;
   AG_SPLINE *bs = record_of(home);
   memset(static_cast<void *>(bs), 0, sizeof(AG_SPLINE));
@@ -396,6 +432,11 @@ static AG_SPLINE *new_record(long pts_len) {
   h->len = (int)pts_len;
   h->refs = 2;
   h->slot = 1;
+  h->grouped = group ? 1 : 0;
+  if (group) {
+    group_of(home) = group;
+    group->live++;
+  }
   ASAN_POISON_MEMORY_REGION(slot_of(home), sizeof(AG_CURVE));
   bs->pts = reinterpret_cast<double *>(h + 1);
   bs->pts_len = pts_len;
@@ -403,8 +444,9 @@ static AG_SPLINE *new_record(long pts_len) {
 }
 
 static AG_SPLINE *alloc_spline(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype, int m, int n,
-                               int rat, int form, long pts_len) {
-  AG_SPLINE *bs = new_record(pts_len);
+                               int rat, int form, long pts_len, HomeGroup *group = nullptr,
+                               char *at = nullptr) {
+  AG_SPLINE *bs = new_record(pts_len, group, at);
   if (!bs) return nullptr;
   bs->ctype = ctype;
   bs->dim = dim;
@@ -482,16 +524,23 @@ static int uniform_knots(AG_SPLINE *bs) {
   return 0;
 }
 
-AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
-                        int m, int n, int rat, int form, int knot_flag) {
+/* ag_bld_bs_kn, the home made at `at` in group when a group is given. */
+static AG_SPLINE *build_spline(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype, int m, int n,
+                               int rat, int form, int knot_flag, HomeGroup *group, char *at) {
   if (dim < 1 || m < 1 || n < 1 || block_len(dim, m, n, rat) > INT_MAX) return nullptr;
-  AG_SPLINE *bs = alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat));
+  AG_SPLINE *bs = alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat),
+                               group, at);
   if (!bs) return nullptr;
   if (build_nodes(bs) != 0 || (knot_flag && uniform_knots(bs) != 0)) {
     ag_db_bs(&bs);
     return nullptr;
   }
   return bs;
+}
+
+AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                        int m, int n, int rat, int form, int knot_flag) {
+  return build_spline(dim, next, prev, ctype, m, n, rat, form, knot_flag, nullptr, nullptr);
 }
 
 AG_SPLINE *ag_bld_bs_like(const AG_SPLINE *model, int dim, AG_SPLINE *next,
@@ -538,10 +587,13 @@ static int copy_contents(const AG_SPLINE *src, AG_SPLINE *dst) {
   return 0;
 }
 
-AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
+/* ag_bs_copy, the copy's home made at `at` in group when a group is
+ * given. */
+static AG_SPLINE *copy_spline(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev,
+                              HomeGroup *group, char *at) {
   if (!bs) return nullptr;
-  AG_SPLINE *copy = ag_bld_bs(bs->dim, next, prev, bs->ctype, bs->m, bs->n,
-                              bs->rat, bs->form);
+  AG_SPLINE *copy = build_spline(bs->dim, next, prev, bs->ctype, bs->m, bs->n, bs->rat, bs->form, 0,
+                                 group, at);
   if (!copy) return nullptr;
   if (ag_bs_copy_knots(bs, copy) != 0 || copy_contents(bs, copy) != 0) {
     ag_db_bs(&copy);
@@ -549,6 +601,10 @@ AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
   }
   copy->node = copy->node0;
   return copy;
+}
+
+AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
+  return copy_spline(bs, next, prev, nullptr, nullptr);
 }
 
 AG_OB *ag_bs_copy_method(AG_OB *bs) {
@@ -586,19 +642,59 @@ void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   ag_db_bs(b);
 }
 
-AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs) {
-  if (!bs) return nullptr;
-  AG_SPLINE *head = nullptr, *result = nullptr;
-  const AG_SPLINE *x = bs;
-  do {
-    AG_SPLINE *copy = ag_bs_copy(x, head, head ? head->prev : nullptr);
+/* One group allocation for the homes of copies of count splines from
+ * first on (ring order); null for a spline a copy cannot be made of (the
+ * builders' limits) or a failed allocation. */
+static HomeGroup *new_group(const AG_SPLINE *first, int count) {
+  size_t bytes = sizeof(HomeGroup);
+  const AG_SPLINE *x = first;
+  for (int i = 0; i < count; i++, x = x->next) {
+    if (!x || x->dim < 1 || x->m < 1 || x->n < 1) return nullptr;
+    const long len = block_len(x->dim, x->m, x->n, x->rat);
+    if (len > INT_MAX) return nullptr;
+    const size_t add = GROUP_LINK + home_bytes(len);
+    if (bytes > (size_t)LONG_MAX - add) return nullptr;
+    bytes += add;
+  }
+  HomeGroup *group = (HomeGroup *)ag_mem_alloc(bytes);
+  if (!group) return nullptr;
+  group->live = 0;
+  group->bytes = (long)bytes;
+  return group;
+}
+
+AG_SPLINE *ag_bs_copy_pieces(const AG_SPLINE *first, int count) {
+  if (!first || count < 1) return nullptr;
+  // Without the spline class no home can be made, and a group of none
+  // would never go.
+  if (!ag_class(AG_ID_SPLINE)) return nullptr;
+  // Without a group (one spline, or no room for all of them in one
+  // block) each copy has a home of its own, as ag_bs_copy makes it.
+  HomeGroup *group = count > 1 ? new_group(first, count) : nullptr;
+  char *at = group ? reinterpret_cast<char *>(group + 1) : nullptr;
+  AG_SPLINE *head = nullptr;
+  const AG_SPLINE *x = first;
+  for (int i = 0; i < count; i++, x = x->next) {
+    AG_SPLINE *copy = copy_spline(x, head, head ? head->prev : nullptr, group, at);
     if (!copy) {
+      // A failed copy has let its home go; the homes made before it go
+      // with their splines, and the group with the last of them.
       ag_ob_ring_delete(&head);
       return nullptr;
     }
     if (!head) head = copy;
-    if (x == bs) result = copy;
+    if (group) at += GROUP_LINK + home_bytes(block_len(x->dim, x->m, x->n, x->rat));
+  }
+  return head;
+}
+
+AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs) {
+  if (!bs) return nullptr;
+  int count = 0;
+  const AG_SPLINE *x = bs;
+  do {
+    count++;
     x = x->next;
   } while (x && x != bs);
-  return result;
+  return ag_bs_copy_pieces(bs, count);
 }

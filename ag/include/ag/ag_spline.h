@@ -55,7 +55,9 @@ struct AG_SPLINE : AG_OB {
   int pts_stride;
   /* 1 when the record was made with a block right after it (the builders'
    * home block) and a slot for a curve record just before it: the three
-   * are then one allocation. */
+   * are then one allocation, or one part of the allocation that holds the
+   * homes of all the pieces of a curve copied at once
+   * (ag_bs_copy_pieces). */
   int pts_home;
 };
 
@@ -325,8 +327,15 @@ AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev);
 /* a takes over b's contents (a's old ones freed); b is deleted and
  * nulled.  Nothing for a null a. */
 void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b);
-/* Copies every spline of bs's ring into a new ring; the copy of bs, or
- * null (nothing left behind). */
+/* Copies count splines from first on (ring order) into a new ring, the
+ * copies' records and control points in one allocation one after another
+ * (each copy as ag_bs_copy makes it otherwise; a piece deleted or let go
+ * early keeps its part of the allocation until the last copy goes).  The
+ * copy of first; null for a null first, count below 1, a spline that
+ * cannot be copied or a failed allocation (nothing left behind). */
+AG_SPLINE *ag_bs_copy_pieces(const AG_SPLINE *first, int count);
+/* ag_bs_copy_pieces of every spline of bs's ring from bs on; the copy of
+ * bs, or null (nothing left behind). */
 AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs);
 /* Gives B's nodes new knot doubles holding A's values, shared exactly
  * where A's are (B's old doubles are not freed): 0; -1 when a double
