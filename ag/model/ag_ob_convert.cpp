@@ -171,15 +171,10 @@ int ag_ob_to_crv(AG_OB *ob, AG_CURVE **result) {
     ag_db_crv(&crv);
     return -3;
   }
-  // The cuts leave each piece's records and points where the cut made
-  // them; a copy lays the pieces out one after another in one block.  A
-  // copy that cannot be had leaves the curve as it is.
-  if (crv->nbs > 1) {
-    if (AG_CURVE *packed = ag_crv_copy(crv, nullptr)) {
-      ag_db_crv(&crv);
-      crv = packed;
-    }
-  }
+  // The cuts leave each piece's record and points where the cut made them;
+  // laid out one after another in one block, the pieces are read as one
+  // stream.  A curve that cannot be laid out stays as it is.
+  ag_crv_pack(&crv);
   AG_OB *out = crv;
   const int check = ag_result_check(&out);
   if (check != 0) return check;

@@ -698,3 +698,107 @@ AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs) {
   } while (x && x != bs);
   return ag_bs_copy_pieces(bs, count);
 }
+
+/* 1 when bs's points can move to a home of its own: every node from node0
+ * on up to m+n holds a point and no other node does (as the builders and
+ * the cuts leave them). */
+static int points_movable(const AG_SPLINE *bs) {
+  if (!bs || bs->dim < 1 || bs->m < 1 || bs->n < 1 || !bs->node0) return 0;
+  if (block_len(bs->dim, bs->m, bs->n, bs->rat) > INT_MAX) return 0;
+  const AG_CNODE *first = ag_bs_first_node(bs);
+  long k = -1;  // index from node0; below 0 before it
+  for (const AG_CNODE *x = first; x; x = x->next) {
+    if (x == bs->node0) k = 0;
+    const bool carries = k >= 0 && k < (long)bs->m + (long)bs->n;
+    if (carries != (x->Pw != nullptr)) return 0;
+    if (k >= 0) k++;
+  }
+  return k >= (long)bs->m + (long)bs->n;
+}
+
+/* Moves old's contents into a new record whose home is made at `at` in
+ * group, its points copied into that home in node order (old's own
+ * points and blocks freed), and puts the new record in old's place in
+ * its ring; old's record goes.  Nothing is allocated. */
+static AG_SPLINE *move_into_home(AG_SPLINE *old, HomeGroup *group, char *at) {
+  AG_SPLINE *bs = new_record(block_len(old->dim, old->m, old->n, old->rat), group, at);
+  ag_bs_span_index_drop(old);
+  bs->ctype = old->ctype;
+  bs->dim = old->dim;
+  bs->m = old->m;
+  bs->n = old->n;
+  bs->rat = old->rat;
+  bs->form = old->form;
+  bs->node0 = old->node0;
+  bs->noden = old->noden;
+  bs->node = old->node;
+  bs->box = old->box;
+  bs->prop = old->prop;
+  bs->mbk_hanger = old->mbk_hanger;
+  const long w = point_width(old);
+  double *P = bs->pts;
+  for (AG_CNODE *x = old->node0; x && x->Pw; x = x->next, P += w) {
+    memcpy(P, x->Pw, (size_t)w * sizeof(double));
+    ag_bs_free_pt(old, &x->Pw);
+    x->Pw = P;
+  }
+  free_blocks(old);
+  old->node0 = old->noden = old->node = nullptr;
+  old->box = nullptr;
+  old->prop = nullptr;
+  if (old->next != old) {
+    bs->next = old->next;
+    bs->prev = old->prev;
+    bs->next->prev = bs;
+    bs->prev->next = bs;
+  }
+  old->next = old->prev = old;
+  ag_bs_free_record(&old);
+  ag_cnode_generation++;
+  ag_bs_pts_check(bs);
+  return bs;
+}
+
+int ag_crv_pack(AG_CURVE **crv) {
+  if (!crv || !*crv || !(*crv)->bs0 || (*crv)->nbs < 2) return 1;
+  AG_CURVE *c = *crv;
+  AG_SPLINE *x = c->bs0;
+  for (int i = 0; i < c->nbs; i++, x = x->next)
+    if (!points_movable(x) || (i > 0 && x == c->bs0)) return 1;
+  if (x != c->bs0) return 1;  // the ring holds more pieces than nbs says
+  if (!ag_class(AG_ID_SPLINE)) return 1;
+  HomeGroup *group = new_group(c->bs0, c->nbs);
+  if (!group) return -1;
+  char *at = reinterpret_cast<char *>(group + 1);
+  AG_SPLINE *old = c->bs0, *first = nullptr, *cursor = nullptr;
+  for (int i = 0; i < c->nbs; i++) {
+    AG_SPLINE *next = old->next;
+    const long len = block_len(old->dim, old->m, old->n, old->rat);
+    const bool current = old == c->bs;
+    AG_SPLINE *moved = move_into_home(old, group, at);
+    if (!first) first = moved;
+    if (current) cursor = moved;
+    at += GROUP_LINK + home_bytes(len);
+    old = next;
+  }
+  c->bs0 = first;
+  c->bs = cursor ? cursor : first;
+  // The curve's record moves into the first piece's slot, so that the
+  // curve is read in one sweep with its pieces.
+  AG_CURVE *in_slot = c->owner || c->mbk_hanger ? nullptr : ag_bs_curve_slot(first);
+  if (in_slot) {
+    in_slot->mbk_hanger = c->mbk_hanger;
+    in_slot->owner = c->owner;
+    in_slot->dim = c->dim;
+    in_slot->nbs = c->nbs;
+    in_slot->form = c->form;
+    in_slot->bs0 = c->bs0;
+    in_slot->bs = c->bs;
+    in_slot->box = c->box;
+    c->box = nullptr;
+    c->bs0 = c->bs = nullptr;
+    ag_crv_free_record(&c);
+    *crv = in_slot;
+  }
+  return 0;
+}

@@ -365,6 +365,18 @@ int ag_crv_form(AG_OB *ob, double kt, double dt);
 /* ------------------------------------------------------------------------
  * Curves
  * ------------------------------------------------------------------------ */
+/* Lays a curve of two or more pieces out as ag_bs_copy_pieces lays out
+ * copies: each piece's record and points move into one new allocation in
+ * ring order (nodes, knots, box and property list kept), and, for a
+ * curve without owner or hanger, the curve's record into the first
+ * piece's curve slot (*crv then changes).  Only for a curve nothing else
+ * points into yet (the builders'): the old piece and curve records are
+ * freed.
+ * @return 0 laid out; 1 nothing done (null, one piece, a ring that does
+ *         not hold nbs pieces, a piece with points off its m+n nodes, or
+ *         the kernel not started); -1 the allocation failed (nothing
+ *         changed). */
+int ag_crv_pack(AG_CURVE **crv);
 /* The temporary curve that presents one spline as a curve (one record
  * per thread, refilled by every call of that thread); null for null. */
 AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *bs);
