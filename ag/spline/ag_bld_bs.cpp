@@ -147,7 +147,8 @@ struct PtsHead {
  * AddressSanitizer) until the last home of the group goes: at most the
  * curve's size is kept after a piece was replaced or deleted. */
 struct HomeGroup {
-  long live;  /* homes made and not yet let go */
+  long live;  /* homes made and not yet let go, and the cut while it
+               * makes them (ag_piece_homes_open to _close) */
   long bytes; /* the allocation, this head included; the head is 16
                * bytes and every home with its link a multiple of 8, the
                * records' alignment */
@@ -185,6 +186,14 @@ static size_t home_bytes(long len) { return HOME_HEAD_AT + sizeof(PtsHead) + (si
 static const size_t GROUP_LINK = sizeof(HomeGroup *);
 static HomeGroup *&group_of(char *home) { return *reinterpret_cast<HomeGroup **>(home - GROUP_LINK); }
 
+/* One holder of a group (a home in it, or the cut making its homes) lets
+ * go; the last frees it. */
+static void release_group(HomeGroup *group) {
+  if (--group->live > 0) return;
+  ASAN_UNPOISON_MEMORY_REGION(group, (size_t)group->bytes);
+  ag_mem_free(&group);
+}
+
 /* One holder of a home block's allocation lets go; the last frees it, or
  * for a home in a group hands it back to the group, which goes with its
  * last home. */
@@ -198,9 +207,7 @@ static void release_home(PtsHead *h) {
   }
   HomeGroup *group = group_of(home);
   ASAN_POISON_MEMORY_REGION(home - GROUP_LINK, GROUP_LINK + home_bytes(h->len));
-  if (--group->live > 0) return;
-  ASAN_UNPOISON_MEMORY_REGION(group, (size_t)group->bytes);
-  ag_mem_free(&group);
+  release_group(group);
 }
 
 static void free_blocks(AG_SPLINE *bs) {
@@ -759,46 +766,129 @@ static AG_SPLINE *move_into_home(AG_SPLINE *old, HomeGroup *group, char *at) {
   return bs;
 }
 
-int ag_crv_pack(AG_CURVE **crv) {
-  if (!crv || !*crv || !(*crv)->bs0 || (*crv)->nbs < 2) return 1;
+/* The record of a curve without owner or hanger moves into its first
+ * piece's free curve slot, so that the curve is read in one sweep with
+ * its pieces; *crv becomes the new record.  Nothing otherwise. */
+static void move_curve_record(AG_CURVE **crv) {
   AG_CURVE *c = *crv;
-  AG_SPLINE *x = c->bs0;
-  for (int i = 0; i < c->nbs; i++, x = x->next)
-    if (!points_movable(x) || (i > 0 && x == c->bs0)) return 1;
-  if (x != c->bs0) return 1;  // the ring holds more pieces than nbs says
-  if (!ag_class(AG_ID_SPLINE)) return 1;
-  HomeGroup *group = new_group(c->bs0, c->nbs);
+  if (c->owner || c->mbk_hanger || !c->bs0) return;
+  AG_CURVE *in_slot = ag_bs_curve_slot(c->bs0);
+  if (!in_slot) return;
+  in_slot->dim = c->dim;
+  in_slot->nbs = c->nbs;
+  in_slot->form = c->form;
+  in_slot->bs0 = c->bs0;
+  in_slot->bs = c->bs;
+  in_slot->box = c->box;
+  c->box = nullptr;
+  c->bs0 = c->bs = nullptr;
+  ag_crv_free_record(&c);
+  *crv = in_slot;
+}
+
+/* ------------------------------------------------------------------------
+ * Homes for the pieces a curve is cut into
+ * ------------------------------------------------------------------------ */
+
+/* The number of pieces ag_ob_to_crv's cut gives bs: one per distinct knot
+ * strictly inside the domain, and one more. */
+static int one_span_pieces(const AG_SPLINE *bs) {
+  int count = 1;
+  const double t1 = *bs->noden->t;
+  for (const AG_CNODE *k = bs->node0->next; k && k != bs->noden; k = k->next)
+    if (k->t != k->prev->t && *k->t > *k->prev->t && *k->t < t1) count++;
+  return count;
+}
+
+int ag_piece_homes_open(AG_PIECE_HOMES *homes, const AG_CURVE *crv) {
+  if (!homes) return -1;
+  homes->group = nullptr;
+  homes->at = homes->end = nullptr;
+  homes->made = 0;
+  if (!crv || !crv->bs0 || !ag_class(AG_ID_SPLINE)) return -1;
+  size_t bytes = sizeof(HomeGroup);
+  const AG_SPLINE *x = crv->bs0;
+  for (int i = 0; i < crv->nbs; i++, x = x->next) {
+    if (!x || x->dim < 1 || x->m < 1 || !x->node0 || !x->noden || !x->node0->t || !x->noden->t) return -1;
+    const long pieces = one_span_pieces(x);
+    const long len = block_len(x->dim, x->m, 1, x->rat);
+    if (len > INT_MAX) return -1;
+    const size_t add = GROUP_LINK + home_bytes(len);
+    if ((size_t)pieces > ((size_t)LONG_MAX - bytes) / add) return -1;
+    bytes += (size_t)pieces * add;
+  }
+  HomeGroup *group = (HomeGroup *)ag_mem_alloc(bytes);
   if (!group) return -1;
-  char *at = reinterpret_cast<char *>(group + 1);
-  AG_SPLINE *old = c->bs0, *first = nullptr, *cursor = nullptr;
-  for (int i = 0; i < c->nbs; i++) {
-    AG_SPLINE *next = old->next;
-    const long len = block_len(old->dim, old->m, old->n, old->rat);
-    const bool current = old == c->bs;
-    AG_SPLINE *moved = move_into_home(old, group, at);
-    if (!first) first = moved;
-    if (current) cursor = moved;
-    at += GROUP_LINK + home_bytes(len);
-    old = next;
-  }
-  c->bs0 = first;
-  c->bs = cursor ? cursor : first;
-  // The curve's record moves into the first piece's slot, so that the
-  // curve is read in one sweep with its pieces.
-  AG_CURVE *in_slot = c->owner || c->mbk_hanger ? nullptr : ag_bs_curve_slot(first);
-  if (in_slot) {
-    in_slot->mbk_hanger = c->mbk_hanger;
-    in_slot->owner = c->owner;
-    in_slot->dim = c->dim;
-    in_slot->nbs = c->nbs;
-    in_slot->form = c->form;
-    in_slot->bs0 = c->bs0;
-    in_slot->bs = c->bs;
-    in_slot->box = c->box;
-    c->box = nullptr;
-    c->bs0 = c->bs = nullptr;
-    ag_crv_free_record(&c);
-    *crv = in_slot;
-  }
+  // Held by the cut until it closes, so that a home given back meanwhile
+  // (a piece whose box could not be had) cannot take the group along.
+  group->live = 1;
+  group->bytes = (long)bytes;
+  homes->group = group;
+  homes->at = reinterpret_cast<char *>(group + 1);
+  homes->end = reinterpret_cast<char *>(group) + bytes;
   return 0;
+}
+
+/* The place of the next home of len doubles, or null when the group has
+ * no room for it. */
+static char *next_home(AG_PIECE_HOMES *homes, long len) {
+  if (!homes || !homes->group || len <= 0 || len > INT_MAX) return nullptr;
+  const size_t need = GROUP_LINK + home_bytes(len);
+  if ((size_t)(homes->end - homes->at) < need) return nullptr;
+  char *at = homes->at;
+  homes->at += need;
+  return at;
+}
+
+AG_SPLINE *ag_piece_homes_alloc(AG_PIECE_HOMES *homes, int dim, AG_SPLINE *next, AG_SPLINE *prev,
+                                int ctype, int m, int n, int rat, int form) {
+  if (dim < 1 || m < 1 || n < 1) return nullptr;
+  char *at = next_home(homes, block_len(dim, m, n, rat));
+  if (!at) return nullptr;
+  homes->made++;
+  return alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat),
+                      static_cast<HomeGroup *>(homes->group), at);
+}
+
+int ag_bs_pts_move_home(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
+  if (!from || !to || !a || !to->pts_home || !to->pts) return -1;
+  long count = 0;
+  for (const AG_CNODE *x = a; x; x = x->next) {
+    count++;
+    if (x == b) break;
+  }
+  const long w = point_width(from);
+  if (count * w > to->pts_len) return -1;
+  double *P = to->pts;
+  for (AG_CNODE *x = a; x; x = x->next, P += w) {
+    if (x->Pw) {
+      memcpy(P, x->Pw, (size_t)w * sizeof(double));
+      ag_bs_free_pt(from, &x->Pw);
+      x->Pw = P;
+    }
+    if (x == b) break;
+  }
+  ag_bs_pts_drop(from);
+  ag_bs_pts_drop(to);
+  return 0;
+}
+
+AG_SPLINE *ag_piece_homes_take(AG_PIECE_HOMES *homes, AG_SPLINE *bs) {
+  if (!bs || !points_movable(bs)) return bs;
+  char *at = next_home(homes, block_len(bs->dim, bs->m, bs->n, bs->rat));
+  if (!at) return bs;
+  homes->made++;
+  return move_into_home(bs, static_cast<HomeGroup *>(homes->group), at);
+}
+
+void ag_piece_homes_close(AG_PIECE_HOMES *homes, AG_CURVE **crv) {
+  if (!homes) return;
+  HomeGroup *group = static_cast<HomeGroup *>(homes->group);
+  const long made = homes->made;
+  homes->group = nullptr;
+  homes->at = homes->end = nullptr;
+  homes->made = 0;
+  if (!group) return;
+  if (made && crv && *crv) move_curve_record(crv);
+  release_group(group);
 }

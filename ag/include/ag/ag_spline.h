@@ -365,18 +365,40 @@ int ag_crv_form(AG_OB *ob, double kt, double dt);
 /* ------------------------------------------------------------------------
  * Curves
  * ------------------------------------------------------------------------ */
-/* Lays a curve of two or more pieces out as ag_bs_copy_pieces lays out
- * copies: each piece's record and points move into one new allocation in
- * ring order (nodes, knots, box and property list kept), and, for a
- * curve without owner or hanger, the curve's record into the first
- * piece's curve slot (*crv then changes).  Only for a curve nothing else
- * points into yet (the builders'): the old piece and curve records are
- * freed.
- * @return 0 laid out; 1 nothing done (null, one piece, a ring that does
- *         not hold nbs pieces, a piece with points off its m+n nodes, or
- *         the kernel not started); -1 the allocation failed (nothing
- *         changed). */
-int ag_crv_pack(AG_CURVE **crv);
+/* Homes for the one-span pieces a curve is cut into, made one after
+ * another in one allocation as the cut goes (ag_ob_to_crv), so that the
+ * pieces' records and points lie in ring order without a copy. */
+struct AG_PIECE_HOMES {
+  void *group; /* the allocation; held until closed, then it goes with
+                * its last home */
+  char *at;    /* where the next home is made */
+  char *end;
+  long made;   /* homes made */
+};
+/* Room for the homes of every one-span piece of crv's splines (one piece
+ * per distinct knot inside a spline's domain, and one): 0; -1 for a
+ * curve without pieces, a piece without domain nodes, the kernel not
+ * started or a failed allocation (homes then holds nothing). */
+int ag_piece_homes_open(AG_PIECE_HOMES *homes, const AG_CURVE *crv);
+/* ag_bs_alloc with a home block of the (m+n) points right after the
+ * record, made in homes; null when homes has no room left (or is empty). */
+AG_SPLINE *ag_piece_homes_alloc(AG_PIECE_HOMES *homes, int dim, AG_SPLINE *next, AG_SPLINE *prev,
+                                int ctype, int m, int n, int rat, int form);
+/* ag_bs_pts_move into to's home block (to from ag_piece_homes_alloc,
+ * with room for the points): 0, or -1 when to has no home or no room
+ * (nothing changes).  Allocates nothing. */
+int ag_bs_pts_move_home(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b);
+/* Moves bs (nodes, knots, box and property list) into a new record made
+ * in homes, its points copied into the home, and puts it in bs's place in
+ * its ring; bs's record goes.  The record to use from now on: the new
+ * one, or bs itself (unchanged) when homes has no room or bs has points
+ * off its m+n nodes. */
+AG_SPLINE *ag_piece_homes_take(AG_PIECE_HOMES *homes, AG_SPLINE *bs);
+/* Ends the cut: crv's record (crv may be null), for a curve without owner
+ * or hanger, moves into its first piece's free curve slot (*crv then
+ * changes) when a home was made, and the allocation goes now when no home
+ * in it is held (else with the last of them).  homes is left empty. */
+void ag_piece_homes_close(AG_PIECE_HOMES *homes, AG_CURVE **crv);
 /* The temporary curve that presents one spline as a curve (one record
  * per thread, refilled by every call of that thread); null for null. */
 AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *bs);
