@@ -252,10 +252,10 @@ static int arc_end_uvs(AG_SURFACE *srf, AG_SPLINE *arc, double *uv0, double *uv1
 
 /* The parameter curve on srf of the arc (or part of it) in the arc's own
  * parameter: the exact iso line from uv0 to uv1 when the arc is an iso
- * curve there (iso set), else fitted within the pair's tolerance,
- * possibly cut at srf's seam into several splines; *pe_tol the tolerance
- * it meets.  Null when
- * neither can be made (*status set when memory is exhausted). */
+ * curve there (iso set), else fitted (ag_ffx_pcrv_fit_tol), possibly cut
+ * at srf's seam into several splines; *pe_tol the tolerance it reports
+ * (the pair's for a fit).  Null when neither can be made (*status set
+ * when memory is exhausted). */
 static AG_CURVE *arc_pcrv(CNE_PAIR *p, AG_SURFACE *srf, AG_SPLINE *arc, const double *uv0,
                           const double *uv1, int iso, double *pe_tol) {
   *pe_tol = 0.0;
@@ -266,7 +266,7 @@ static AG_CURVE *arc_pcrv(CNE_PAIR *p, AG_SURFACE *srf, AG_SPLINE *arc, const do
   }
   AG_CURVE *pc = iso ? ag_ffx_iso_line_pcrv(srf, c3, uv0, uv1, p->tol, pe_tol, p->status) : nullptr;
   if (!pc && !*p->status) {
-    pc = ag_ffx_param_pcrv(srf, c3, p->tol, uv0, p->status);
+    pc = ag_ffx_param_pcrv(srf, c3, ag_ffx_pcrv_fit_tol(p->tol), uv0, p->status);
     *pe_tol = p->tol;
   }
   ag_db_crv(&c3);

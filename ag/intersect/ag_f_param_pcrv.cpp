@@ -746,3 +746,11 @@ AG_CURVE *ag_ffx_iso_line_pcrv(AG_SURFACE *S, AG_CURVE *c3, const double *uv0, c
   }
   return pc;
 }
+
+/* The closed forms' curves are exact whatever the pair's tolerance; a
+ * parameter curve fitted as loosely as a loose pair tolerance would move
+ * its face's trim off the curve the twin face follows exactly (up to
+ * 4e-3 at 0.01 on a sphere cut by a plane), and the result's areas with
+ * it.  Held to the distance tolerance, the trims are those of the
+ * default tolerance. */
+double ag_ffx_pcrv_fit_tol(double tol) { return fmin(tol, AG_XSS_TOL); }

@@ -343,8 +343,9 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
 /* The parameter curve of a circle piece on a sphere face, or on a
  * cylinder about whose axis the circle runs: the exact iso line in the
  * circle's parameter when the circle is a parallel or meridian there and
- * both end crossings exist, else fitted within tol in the circle's own
- * parameter; *pe_tol the tolerance it meets. */
+ * both end crossings exist, else fitted in the circle's own parameter
+ * (ag_ffx_pcrv_fit_tol); *pe_tol the tolerance it reports (the pair's for
+ * a fit). */
 static AG_CURVE *ag_f_arc_pcrv_sph(const AG_FFSEG *s, const AG_FFSEG *e, int side, double tol,
                                    AG_SURFACE *sph, AG_CURVE *c3, int iso, double *pe_tol,
                                    int *status) {
@@ -352,8 +353,12 @@ static AG_CURVE *ag_f_arc_pcrv_sph(const AG_FFSEG *s, const AG_FFSEG *e, int sid
     AG_CURVE *pc = iso_pcrv(s, e, side, sph, c3, tol, pe_tol, status);
     if (pc || *status) return pc;
   }
+  // Off the parallels and meridians the circle's preimage is no rational
+  // curve (a double cover of the circle branched at four complex points:
+  // genus 1), so it is fitted, to the closed forms' fit tolerance.
   *pe_tol = tol;
-  return ag_ffx_param_pcrv(sph, c3, tol, s ? rec_uv(s, side) : nullptr, status);
+  return ag_ffx_param_pcrv(sph, c3, ag_ffx_pcrv_fit_tol(tol), s ? rec_uv(s, side) : nullptr,
+                           status);
 }
 
 /* The exact planar mapping of every piece of c3 onto a plane of type 1. */
@@ -636,6 +641,12 @@ int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status) {
   if (!ok || *status) return 0;
   int cls = 0, flag = 0;
   ag_face_pt_class(f, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &flag);
+  if (cls == -4) {
+    ag_error_hook(AG_ERR_FACE_PT_CLASS, AG_FACE_PT_CLASS_ERR_EVAL, AG_ERR_CATEGORY, AG_ERR_SEVERE,
+                  status);
+    if (!*status) *status = 1;
+    return 0;
+  }
   return (cls == 2 || cls == 3) && flag == 0;
 }
 

@@ -11,7 +11,7 @@
 #define FPC_DIST_TOL 1e-6
 #define FPC_PAR_TOL 1e-10
 #define FPC_EPS 2.220446049250313e-16
-#define FPC_ERR 4336
+#define FPC_ERR AG_ERR_FACE_PT_CLASS
 /* A face this close to the point ends the search of a shell. */
 #define FPC_NEAR_DONE 1e-6
 
@@ -81,9 +81,9 @@ int ag_face_inner_pt(AG_FACE *face, double *u, double *v, double gap2, int *on_b
 
 /* The direction of the control polygon's end leg: for a clamped spline
  * the end derivative points along it. */
-static void end_leg(AG_CURVE *crv, double t, double *T) {
+static int end_leg(AG_CURVE *crv, double t, double *T) {
   double P[3];
-  ag_eval_crv_d1(t, crv, P, T);
+  return ag_eval_crv_d1(t, crv, P, T);
 }
 
 /* 1 when te runs against its 3D edge, own or borrowed from the twin:
@@ -117,7 +117,10 @@ int ag_te_near_pt(AG_TE_NEAR *r, int *status) {
     if (!ag_crv_pt_proj(crv, r->S, &t, &st) || st) return *status = 2;
     hit.foot_found = 1;
     hit.foot_t = t;
-    ag_eval_crv_pt(t, crv, hit.foot_P);
+    if (ag_eval_crv_pt(t, crv, hit.foot_P) < 0) {
+      ag_error_hook(FPC_ERR, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, &st0);
+      return *status = 4;
+    }
     hit.foot_d = ag_v_dist(hit.foot_P, r->S, 3);
   }
   double t;
@@ -142,8 +145,10 @@ int ag_te_near_pt(AG_TE_NEAR *r, int *status) {
           ag_v_dist(E, r->uv, 2) > 0.2 * size)
         t = t == dom[1] ? dom[0] : dom[1];
     }
-    ag_eval_crv_pt(t, crv, r->Q);
-    end_leg(crv, t, T);
+    if (ag_eval_crv_pt(t, crv, r->Q) < 0 || end_leg(crv, t, T) < 0) {
+      ag_error_hook(FPC_ERR, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, &st0);
+      return *status = 4;
+    }
   } else {
     int mode = ag_te_eval_mode(te);
     double P[3];
@@ -222,6 +227,13 @@ void ag_face_pt_class(AG_FACE *face, const double *uv, double tol, int *cls, dou
           r.te = te;
           int s = 0;
           ag_te_near_pt(&r, &s);
+          // A failed evaluation leaves the class unknown, not decided by
+          // the other candidates.
+          if (s == 4) {
+            *cls = -4;
+            *flag = 2;
+            return;
+          }
           if (s) *flag = 2;
           if (r.found) {
             int ok = 1;

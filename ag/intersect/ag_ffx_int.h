@@ -57,6 +57,10 @@ AG_CURVE *ag_ffx_conic_pcrv(AG_SURFACE *S, AG_CURVE *c3);
  * exceed 4096, or memory is exhausted (*status 1). */
 AG_CURVE *ag_ffx_param_pcrv(AG_SURFACE *S, AG_CURVE *c3, double tol, const double *uv_start,
                             int *status);
+/* The tolerance a closed form fits the parameter curves of its exact 3D
+ * curve to: the pair's tol, never looser than the distance tolerance
+ * AG_XSS_TOL. */
+double ag_ffx_pcrv_fit_tol(double tol);
 /* The exact parameter curve on S, in c3's own parameter, of the piece c3
  * of an iso curve of S running from uv0 to uv1 (one coordinate fixed, the
  * other moving without crossing a seam): where S's iso curves and c3 are
@@ -98,7 +102,9 @@ double ag_ffx_gap_tol(double gap, AG_CURVE *c3);
 #define AG_FFX_EXACT_SLACK 10.0
 /* 1 when P inverts onto the face's surface within tol and the foot lies
  * inside the face (class 2 or 3 of the point classification, flag
- * clear); *status set by a failed inversion. */
+ * clear); *status set by a failed inversion, or by a classification that
+ * could not evaluate (the error hook, AG_ERR_FACE_PT_CLASS,
+ * AG_FACE_PT_CLASS_ERR_EVAL). */
 int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status);
 
 #endif

@@ -65,7 +65,11 @@ static int side_uv(AG_TEDGE *s, double q, int have_q, const double *E, const dou
     double P[3];
     (void)have_q;
     *tq = q;
-    if (ag_eval_crv_pt(q, s->pedge, P) >= 0) uvq[0] = P[0], uvq[1] = P[1];
+    if (ag_eval_crv_pt(q, s->pedge, P) < 0) {
+      *status = 1;
+      return -1;
+    }
+    uvq[0] = P[0], uvq[1] = P[1];
     if (!have_q) {
       double pt[3];
       if (ag_x_pebs_pln_entry(S, s->pedge, tq, E, T, uvq, pt, AG_TEF_DIST) <= 0) *tq = q;
@@ -105,7 +109,10 @@ void ag_tef_refine(AG_TEDGE *te, AG_TEF_WORK *work, int *mode, int *status) {
       int fail = 0;
       ag_eval_te_pt(x->t, 1, te, 0, D, nullptr, nullptr, nullptr, nullptr, &fail, status);
       if (*status) return;
-      if (ag_eval_srf_d1(p->uv[0], p->uv[1], srf, Pp, Su, Sv) < 0) return;
+      if (ag_eval_srf_d1(p->uv[0], p->uv[1], srf, Pp, Su, Sv) < 0) {
+        *status = 1;
+        return;
+      }
       ag_v_cross(Su, Sv, N);
       double tr[2] = {t0, t1}, ur[2], vr[2];
       ag_srf_get_domain(srf, ur, vr);
@@ -154,7 +161,10 @@ void ag_tef_refine(AG_TEDGE *te, AG_TEF_WORK *work, int *mode, int *status) {
         *status = 1;
         return;
       }
-      ag_eval_srf_pt(p->uv[0], p->uv[1], srf, x->P);
+      if (ag_eval_srf_pt(p->uv[0], p->uv[1], srf, x->P) < 0) {
+        *status = 1;
+        return;
+      }
       if (!haveE) ag_v_copy(x->P, E, 3);
       double s1 = 0, s2 = 0;
       int okp = te->pedge && ag_te_pcrv_params(te, x->t, &s1, te->twin ? &s2 : nullptr) == 0;
@@ -170,11 +180,17 @@ void ag_tef_refine(AG_TEDGE *te, AG_TEF_WORK *work, int *mode, int *status) {
         if (side_uv(tw, q, okp, E, Te, &x->tB, x->uvB, status) < 0 || *status) return;
       }
       double Pn[3], n[3], nA[3], nB[3];
-      ag_eval_srf_nrm_d1(p->uv[0], p->uv[1], srf, Pn, n);
-      ag_eval_srf_nrm_d1(x->uvA[0], x->uvA[1], own->srf, Pn, nA);
+      if (ag_eval_srf_nrm_d1(p->uv[0], p->uv[1], srf, Pn, n) < 0 ||
+          ag_eval_srf_nrm_d1(x->uvA[0], x->uvA[1], own->srf, Pn, nA) < 0) {
+        *status = 1;
+        return;
+      }
       p->tanA = ag_te_te_cross(F, p->uv, n, own, x->uvA, nA);
       if (twf && twf->srf) {
-        ag_eval_srf_nrm_d1(x->uvB[0], x->uvB[1], twf->srf, Pn, nB);
+        if (ag_eval_srf_nrm_d1(x->uvB[0], x->uvB[1], twf->srf, Pn, nB) < 0) {
+          *status = 1;
+          return;
+        }
         p->tanB = ag_te_te_cross(F, p->uv, n, twf, x->uvB, nB);
       }
     } else if (p) {

@@ -121,7 +121,6 @@ static void tef_overlap_mode(AG_TEDGE *te, AG_TEF_WORK *work, int *mode, int *st
 }
 
 void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status) {
-  (void)status;
   AG_TEFXD *x0 = work->ring, *x = x0;
   if (!x) return;
   do {
@@ -132,6 +131,12 @@ void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status) {
         AG_TEDGE *bte = nullptr;
         double bt = AG_TEFX_UNSET, dist = 0;
         ag_face_pt_class(p->face, p->uv, tol, &c, nullptr, &bte, &bt, nullptr, &dist, &flag);
+        if (c == -4) {
+          ag_error_hook(AG_ERR_FACE_PT_CLASS, AG_FACE_PT_CLASS_ERR_EVAL, AG_ERR_CATEGORY,
+                        AG_ERR_SEVERE, status);
+          if (!*status) *status = 1;
+          return;
+        }
         p->dist = dist;
         if (c == 1 || c == -1) {
           p->bte = bte;
@@ -390,10 +395,12 @@ static void tef_keep_nearest(AG_XCS_HEADER *h) {
   h->csxd0 = best;
 }
 
-static void tef_line_sides(AG_TEF_WORK *work, AG_FACE *face, const double *S0, const double *S1,
-                           double t0, double t1) {
+/* The side codes of the segment's crossings of the plane: 0; -1 when the
+ * plane's normal cannot be evaluated. */
+static int tef_line_sides(AG_TEF_WORK *work, AG_FACE *face, const double *S0, const double *S1,
+                          double t0, double t1) {
   AG_TEFXD *first = work->ring;
-  if (!first) return;
+  if (!first) return 0;
   AG_TEDGE *te = work->te;
   if (first->next != first) {
     AG_TEFXD *r = first;
@@ -416,7 +423,7 @@ static void tef_line_sides(AG_TEF_WORK *work, AG_FACE *face, const double *S0, c
     double N[3];
     double ud[2], vd[2];
     ag_srf_get_domain(face->srf, ud, vd);
-    ag_eval2_nrm(0.5 * (ud[0] + ud[1]), 0.5 * (vd[0] + vd[1]), face->srf, 0, N);
+    if (ag_eval2_nrm(0.5 * (ud[0] + ud[1]), 0.5 * (vd[0] + vd[1]), face->srf, 0, N) < 0) return -1;
     double D[3];
     ag_v_sub(S1, S0, D, 3);
     double d = ag_v_dot(N, D, 3);
@@ -448,6 +455,7 @@ static void tef_line_sides(AG_TEF_WORK *work, AG_FACE *face, const double *S0, c
   } while (x != first);
   if (first->pts->side0 != 1 && first->pts->side0 != -1) first->pts->side0 = 0;
   if (last->pts->side1 != 1 && last->pts->side1 != -1) last->pts->side1 = 0;
+  return 0;
 }
 
 static void tef_drop_bnd(AG_TEF_WORK *work) {
@@ -477,10 +485,13 @@ static int tef_line_plane(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work, int *s
   ag_tef_line_plane_calls++;
   const double t0 = *bs->node0->t, t1 = *bs->noden->t;
   double S0[3], S1[3];
-  ag_eval_crv_pt(t0, edge, S0);
-  ag_eval_crv_pt(t1, edge, S1);
-  AG_XCS_HEADER *h = ag_bld_xcsh(edge, srf, AG_TEF_DIST, nullptr);
+  // A failed evaluation anywhere below fails the tedge (status 1) rather
+  // than giving crossings made from points never had.
+  const long failed = ag_eval_fail_count();
+  AG_XCS_HEADER *h = nullptr;
   int ok = 0;
+  if (ag_eval_crv_pt(t0, edge, S0) < 0 || ag_eval_crv_pt(t1, edge, S1) < 0) goto done;
+  h = ag_bld_xcsh(edge, srf, AG_TEF_DIST, nullptr);
   if (!h) goto done;
   /* Nothing of the plane's patch lies near the segment otherwise: its
    * ends cannot lie on it and no boundary tedge can meet it. */
@@ -488,7 +499,7 @@ static int tef_line_plane(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work, int *s
       ag_box_overlap_tol(srf->box, edge->box, AG_TEF_DIST, 3)) {
     int f = 0;
     ag_xcs_piece_ends(span, h, &f);
-    if (tef_from_csxd(face, h, work) != 0) goto done;
+    if (f == AG_XCS_FLAG_EVAL || tef_from_csxd(face, h, work) != 0) goto done;
     ag_csxd_free_ring(&h->csxd0);
     double keep = te->e_tol;
     te->e_tol = 0;
@@ -508,6 +519,7 @@ static int tef_line_plane(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work, int *s
     int nA = 0, nB = 0, f = 0;
     ag_xcs_pln(span, h, A, &nA, B, &nB, &f);
     if (nA > 0 || nB > 0) ag_xcs_add_cands(span, h, nA > 0 ? nA : 0, A, nB > 0 ? nB : 0, B, &f);
+    if (f == AG_XCS_FLAG_EVAL) goto done;
     tef_keep_nearest(h);
     if (h->csxd0) {
       if (tef_from_csxd(face, h, work) != 0) goto done;
@@ -518,12 +530,16 @@ static int tef_line_plane(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work, int *s
       ag_tef_drop_state(work, -5);
     }
   }
-  tef_line_sides(work, face, S0, S1, t0, t1);
+  if (tef_line_sides(work, face, S0, S1, t0, t1) != 0) goto done;
   ag_tef_clear_state(work);
   ok = 1;
 done:
   if (h) ag_db_xcsh(&h);
   ag_ret_bez(&span);
+  if (ag_eval_fail_count() != failed) {
+    ok = 0;
+    if (!*status) *status = 1;
+  }
   if (!ok) {
     ag_db_tefxd_ring(&work->ring);
   }
@@ -631,6 +647,10 @@ void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
   }
   if (!face->srf) return;
   AG_TEF_WORK work = {te, nullptr, 0};
+  // Crossings found after a failed evaluation that a step passed over
+  // (a side point, a classification, a refinement) are not handed on: the
+  // tedge fails with status 1.
+  const long failed = ag_eval_fail_count();
   if (tef_line_plane(te, face, &work, status)) {
     *ring = work.ring;
     return;
@@ -700,6 +720,10 @@ void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
   }
   ag_tef_clear_state(&work);
   ag_db_xcsh(&h);
+  if (ag_eval_fail_count() != failed) {
+    *status = 1;
+    goto fail;
+  }
   *ring = work.ring;
   return;
 fail:

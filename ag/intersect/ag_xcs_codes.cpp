@@ -18,14 +18,21 @@
 static void add_at(AG_SPLINE *span, AG_XCS_HEADER *h, double t, int *flag) {
   double X[3], u = 0.0, v = 0.0, dist = 0.0;
   int status = 0;
-  if (ag_eval1_0(t, span, X) < 0) return;
+  // A point lost to a failed evaluation is a failure, not a miss.
+  const long failed = ag_eval_fail_count();
+  if (ag_eval1_0(t, span, X) < 0) {
+    *flag = AG_XCS_FLAG_EVAL;
+    return;
+  }
   if (!ag_pt_on_srf_tol(h->srf, X, &u, &v, h->eps, &dist, &status)) {
-    if (status) *flag = 1;
+    if (ag_eval_fail_count() != failed) *flag = AG_XCS_FLAG_EVAL;
+    else if (status) *flag = 1;
     return;
   }
   int not_analytic = 0;
   AG_CSXD *p = ag_bld_csxd_pt(t, u, v, span, h->srf, &not_analytic);
   if (not_analytic) *flag = 2;
+  if (ag_eval_fail_count() != failed) *flag = AG_XCS_FLAG_EVAL;
   if (p && !ag_csxd_add(p, h)) ag_mem_free(&p);
 }
 
@@ -79,11 +86,13 @@ void ag_xcs_iso_knots(AG_SPLINE *span, AG_XCS_HEADER *h, int *flag) {
       int st = 0;
       ag_xcc_eps2(&work, &st);
       if (st) *flag = 1;
+      const long failed = ag_eval_fail_count();
       for (AG_CCXD *c = work.ccxd0; c; c = c->next == work.ccxd0 ? nullptr : c->next) {
         AG_CSXD *p = along ? ag_bld_csxd_pt(c->t, k[i], c->s, span, srf, nullptr)
                            : ag_bld_csxd_pt(c->t, c->s, k[i], span, srf, nullptr);
         if (p && !ag_csxd_add(p, h)) ag_mem_free(&p);
       }
+      if (ag_eval_fail_count() != failed) *flag = 1;
       ag_free_ring(&work.ccxd0);
       ag_db_bs(&iso);
     }

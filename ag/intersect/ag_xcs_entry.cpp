@@ -63,6 +63,7 @@ void ag_xcs_classify(AG_CSXD **ring, double eps, AG_SPLINE *span, AG_SURFACE *sr
   const double ptol = ag_zero_10, e = ag_mach_eps_sqrt, t0 = dom[0], t1 = dom[1];
   nA = nA < 0 ? 0 : nA;
   nB = nB < 0 ? 0 : nB;
+  const long failed = ag_eval_fail_count();
   AG_CSXD *first = *ring, *last = first->prev;
   for (AG_CSXD *p = first; p; p = p->next == first ? nullptr : p->next) {
     double X[3], T[3], Tu[3];
@@ -143,6 +144,9 @@ void ag_xcs_classify(AG_CSXD **ring, double eps, AG_SPLINE *span, AG_SURFACE *sr
       *code = c;
     }
   }
+  // Codes set where a point or a distance could not be evaluated are
+  // guesses.
+  if (ag_eval_fail_count() != failed) *flag = AG_XCS_FLAG_EVAL;
 }
 
 /* Length of each candidate list for spans up to the root finders' degree. */
@@ -173,7 +177,7 @@ void ag_xcs_piece_analytic(AG_SPLINE *span, AG_XCS_HEADER *hdr, int *flag) {
   }
   if (f) *flag = 1;
   if (nA > 0 || nB > 0) ag_xcs_add_cands(span, loc, nA > 0 ? nA : 0, A, nB > 0 ? nB : 0, B, &f);
-  if (f == 2) *flag = 2;
+  if (f == 2 || f == AG_XCS_FLAG_EVAL) *flag = f;
   f = 0;
   ag_xcs_iso_knots(span, loc, &f);
   if (f) *flag = 2;
@@ -233,6 +237,7 @@ int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA
       !ag_xcs_seg_near_box(bs0->node0->Pw, bs0->node0->next->Pw, srf->box, tol))
     return 0;
   const int type = ag_srf_type(srf);
+  const long failed = ag_eval_fail_count();
   int ran = 0, flag = 0;
   if ((type >= AG_SRF_PLANE && type <= AG_SRF_TORUS) || type == AG_SRF_PLNQUAD) {
     AG_SPLINE *bs = bs0;
@@ -249,6 +254,9 @@ int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA
     ag_xcs_conv_codes(hdr);
     if (st && status) *status = 2;
   }
+  // Points found after a failed evaluation the steps passed over may be
+  // wrong or missing: the call fails.
+  if (status && !*status && ag_eval_fail_count() != failed) *status = 1;
   ag_csxd_mark_ends(hdr);
   return hdr->csxd0 ? 1 : 0;
 }

@@ -295,6 +295,16 @@ static double same_step(AG_CURVE *crv, double t) {
   return s < ag_mach_eps10 ? ag_zero_10 : AG_CSXD_SAME_STEP / s;
 }
 
+/* How much a side code of a point at t says when two points merge: 0 for
+ * -2 away from the curve's ends (a span's or spline's end inside the
+ * curve, which says only that this piece stops: the curve runs on), 1 for
+ * 0 (within, the default of an undecided sample), 2 for every other. */
+static int code_weight(int code, double t, const double *cd, int have_cd) {
+  if (code == AG_CSX_CURVE_END)
+    return have_cd && t > cd[0] + ag_zero_10 && t < cd[1] - ag_zero_10 ? 0 : 2;
+  return code == AG_CSX_WITHIN ? 1 : 2;
+}
+
 /* 1 when a and b are the curve's two ends (closed curve) within 1e-10. */
 static int across_ends(const double *cd, double a, double b) {
   return (fabs(a - cd[0]) < ag_zero_10 && fabs(b - cd[1]) < ag_zero_10) ||
@@ -331,7 +341,8 @@ int ag_csxd_add(AG_CSXD *p, AG_XCS_HEADER *h) {
   double span[2] = {0, 0}, cd[2] = {0, 0};
   srf_spans(h->srf, span);
   const double du = AG_CSXD_SPAN_FRAC * span[0], dv = AG_CSXD_SPAN_FRAC * span[1];
-  const int closed = h->crv && h->crv->form > 0 && ag_crv_domain(h->crv, cd) == 0;
+  const int have_cd = h->crv && ag_crv_domain(h->crv, cd) == 0;
+  const int closed = have_cd && h->crv->form > 0;
   AG_CSXD *head = h->csxd0;
   for (AG_CSXD *q = head; q; q = q->next == head ? nullptr : q->next) {
     const int same_t = fabs(q->t - p->t) < ag_zero_10 || (closed && across_ends(cd, q->t, p->t));
@@ -346,6 +357,12 @@ int ag_csxd_add(AG_CSXD *p, AG_XCS_HEADER *h) {
     const double dt = fabs(q->t - p->t);
     const int far = q->dist > AG_CSXD_DIST_RATIO * p->dist || p->dist > AG_CSXD_DIST_RATIO * q->dist;
     if (!(dt < ag_zero_10 || (dt < step && far))) continue;
+    /* The codes are weighed at each point's own t, before q may move.  A
+     * piece's end standing within the tolerance beside the crossing where
+     * the curve runs on across the surface's edge is that crossing: its -2
+     * yields to the other point's code and never replaces one. */
+    const int wf = code_weight(p->from, p->t, cd, have_cd) > code_weight(q->from, q->t, cd, have_cd);
+    const int wt = code_weight(p->to, p->t, cd, have_cd) > code_weight(q->to, q->t, cd, have_cd);
     if (q->dist > p->dist) {
       q->t = p->t;
       ag_v_copy(p->uv, q->uv, 2);
@@ -355,8 +372,8 @@ int ag_csxd_add(AG_CSXD *p, AG_XCS_HEADER *h) {
       q->at_t_knot = p->at_t_knot;
     }
     gain_flags(q, p);
-    if (q->from == 0 && p->from != 0) q->from = p->from;
-    if (q->to == 0 && p->to != 0) q->to = p->to;
+    if (wf) q->from = p->from;
+    if (wt) q->to = p->to;
     return 0;
   }
   if (p->t < head->t - ag_zero_10) {

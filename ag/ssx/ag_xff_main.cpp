@@ -162,9 +162,8 @@ static void ag_xff_seam_side(AG_FACE *f, AG_TEDL *list) {
   } while (e && e != list);
 }
 
-void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
-                 int *status) {
-  if (!pair || !pair->fA || !pair->fB || !listA || !listB) return;
+static void xff_main_steps(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
+                           AG_TEDL **listB, int *status) {
   const int coincident = ag_xff_coincident(pair, tol, listA, listB, status);
   if (*status) return;
   int handled = coincident, closed = 0;
@@ -220,6 +219,23 @@ void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
   ag_xff_overlap_add(pair, tol, listA, listB, status);
 }
 
+void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
+                 int *status) {
+  if (!pair || !pair->fA || !pair->fB || !listA || !listB) return;
+  const long failed = ag_eval_fail_count();
+  xff_main_steps(idc, pair, tol, listA, listB, status);
+  // A failed evaluation the steps passed over (an end, a frame, a side
+  // code read from a point never had) fails the pair, naming the
+  // evaluator; a closed form that failed and handed the pair on counts
+  // too.  No tedge pair is handed on.
+  if (*status || ag_eval_fail_count() == failed) return;
+  const AG_EVAL_FAIL *e = ag_eval_last_fail();
+  ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+  if (!*status) *status = 1;
+  ag_db_tedl_ring(listA);
+  ag_db_tedl_ring(listB);
+}
+
 /* ------------------------------------------------------------------------
  * The general method
  * ------------------------------------------------------------------------ */
@@ -266,10 +282,14 @@ static void ag_xff_unify_end_ids(AG_TEDL *listA, AG_TEDL *listB) {
  * with the other face's inside (on neither face's tedge): a curve of the
  * pair starts or ends there.  Nodes on tedges may stand for a boundary
  * lying in the other surface, which gives no curve of its own. */
-static int ag_xff_ray_nodes(const AG_FFXD_NODE *pair) {
+static int ag_xff_ray_nodes(const AG_FFXD_NODE *pair, double tol, int *status) {
   const AG_FFSEG *s = pair ? pair->segs : nullptr;
   if (s) do {
-      if (!s->onA && !s->onB && (s->code == 2 || s->code == -2)) return 1;
+      // Where the surfaces touch along a line no curve bounds anything.
+      if (!s->onA && !s->onB && (s->code == 2 || s->code == -2) &&
+          !ag_xff_node_on_contact(pair, s, tol, status) && !*status)
+        return 1;
+      if (*status) return 0;
       s = s->next;
     } while (s && s != pair->segs);
   return 0;
@@ -312,7 +332,7 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
           !ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status) && !*status) {
         if (xsh.pseg0)
           ag_error_hook(AG_XFF_ERR_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
-        else if (ag_xff_ray_nodes(pair))
+        else if (ag_xff_ray_nodes(pair, wtol, status) && !*status)
           ag_error_hook(AG_XFF_ERR_MERGE, 4, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
       }
       if (!*status) ag_xff_unify_end_ids(*listA, *listB);
@@ -404,4 +424,26 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status) {
   ag_db_holder(&holder);
 }
 
-void ag_x_face_face(AG_XFF_HEADER *h, int *status) { ag_xff_setup(h, 1, status); }
+void ag_x_face_face(AG_XFF_HEADER *h, int *status) {
+  const long evals_failed = ag_eval_last_fail()->count;
+  ag_xff_setup(h, 1, status);
+  const AG_EVAL_FAIL *e = ag_eval_last_fail();
+  if (!status || e->count == evals_failed) return;
+  // An evaluation failed on the way.  When the steps went on, what they
+  // made may rest on a point or a derivative they never had: the pair
+  // fails, naming the evaluator, and hands back no curves.  When a step
+  // stopped with a bare 1 (read as a cancel otherwise) the evaluator is
+  // named the same way; a step's own code stays, the evaluator reported
+  // beside it.
+  if (*status == 0 || *status == 1) {
+    ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+    if (*status == 0) *status = 1;
+  } else {
+    int own = 0;
+    ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, &own);
+  }
+  if (h) {
+    ag_db_tedl_ring(&h->nteAdp);
+    ag_db_tedl_ring(&h->nteBdp);
+  }
+}

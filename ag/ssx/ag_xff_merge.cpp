@@ -198,17 +198,24 @@ static int ag_xff_on_seam(AG_SURFACE *srf, const double *uv) {
   return 0;
 }
 
+/* Step 2 of the placing: when an ordinary end matches e, it becomes a
+ * boundary end with e's id and e is freed (1); else 0, and *q, *boundary
+ * hold the match's answer. */
+static int ag_xff_take_match(AG_XSS_HEADER *xh, AG_SSX_END *e, AG_SSX_END **q, int *boundary) {
+  *q = ag_xff_end_match(xh, e, boundary);
+  if (!*q || *boundary) return 0;
+  (*q)->code = ag_sbx_code_sign(*q) == -1 ? -3 : 3;
+  (*q)->id = e->id;
+  ag_mem_free(&e);
+  return 1;
+}
+
 int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double tol,
                      int *status) {
   const int se = ag_sbx_code_sign(e);
   int boundary = 0;
-  AG_SSX_END *q = ag_xff_end_match(xh, e, &boundary);
-  if (q && !boundary) {
-    q->code = ag_sbx_code_sign(q) == -1 ? -3 : 3;
-    q->id = e->id;
-    ag_mem_free(&e);
-    return 1;
-  }
+  AG_SSX_END *q = nullptr;
+  if (ag_xff_take_match(xh, e, &q, &boundary)) return 1;
   if (q) {
     AG_XSS_PSEG *p = ag_xff_chain_of(xh, q);
     if (ag_sbx_code_sign(q) != -1) {
@@ -474,26 +481,77 @@ static int ag_xff_unplaced_bound_overlaps(AG_FFXD_NODE *pair,
   return 1;
 }
 
+int ag_xff_node_on_contact(const AG_FFXD_NODE *pair, const AG_FFSEG *n, double tol, int *status) {
+  if (!pair || !n || !pair->fA || !pair->fB || !pair->fA->srf || !pair->fB->srf) return 0;
+  AG_FRAME_O2 fa, fb;
+  AG_DRV_NODE *a = ag_frame_init_o2(&fa), *b = ag_frame_init_o2(&fb);
+  double nA[3], nB[3];
+  if (ag_eval_srf(n->uvA[0], n->uvA[1], 2, 2, pair->fA->srf, a) < 0 ||
+      ag_eval_srf(n->uvB[0], n->uvB[1], 2, 2, pair->fB->srf, b) < 0 ||
+      ag_eval_srf_nrm(n->uvA[0], n->uvA[1], pair->fA->srf, nA) < 0 ||
+      ag_eval_srf_nrm(n->uvB[0], n->uvB[1], pair->fB->srf, nB) < 0) {
+    *status = 1;
+    return 0;
+  }
+  if (ag_v_dist(a->P, b->P, 3) > fmax(tol, AG_XSS_TOL) ||
+      fabs(ag_v_dot(nA, nB, 3)) < AG_XFF_CONTACT_COS)
+    return 0;
+  double d1[3], d2[3], T[3];
+  int st = 0;
+  if (ag_ssx_sing_dirs(a, b, d1, d2, &st) != 1 || st) return 0;
+  ag_v_copy(n->T, T, 3);
+  return ag_v_unit(T, 3) && fabs(ag_v_dot(T, d1, 3)) > AG_XFF_NEAR_COS;
+}
+
 int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work, double tol,
                         int *status) {
   if (!pair || !xh || !work || !pair->fA || !pair->fB) return ag_xff_merge_fail(3, status);
   const int d = pair->fA->flipnorm != pair->fB->flipnorm;
+  // The nodes that are ends of traced pieces take them first, so that
+  // no other node has been put in their place and every boundary end is
+  // there before a node beside one looks for its neighbour: at a
+  // crossing where a boundary lying in the other face leaves the traced
+  // curve, the node ending the boundary's piece and the one starting the
+  // curve share point and direction, and whichever came first in the
+  // ring decided whether the curve was cut down to nothing there.
+  std::vector<AG_FFSEG *> rest, unplaced;
   AG_FFSEG *n = pair->segs;
-  std::vector<AG_FFSEG *> unplaced;
   if (n) do {
-      AG_SSX_END *e = ag_ffseg_to_end(n, work->srfA, work->srfB, d);
+      AG_SSX_END *e = ag_ffseg_to_end(n, work->srfA, work->srfB, d), *q = nullptr;
       if (!e) {
         *status = AG_SSX_NO_MEMORY;
         return 3;
       }
-      if (ag_xff_place_end(xh, work, e, tol, status) != 1) {
+      int boundary = 0;
+      if (!ag_xff_take_match(xh, e, &q, &boundary)) {
         ag_mem_free(&e);
-        if (*status) return ag_xff_merge_fail(2, status);
-        unplaced.push_back(n);
+        rest.push_back(n);
       }
       n = n->next;
     } while (n && n != pair->segs);
-  if (!unplaced.empty() && !ag_xff_unplaced_bound_overlaps(pair, unplaced))
+  for (AG_FFSEG *r : rest) {
+    AG_SSX_END *e = ag_ffseg_to_end(r, work->srfA, work->srfB, d);
+    if (!e) {
+      *status = AG_SSX_NO_MEMORY;
+      return 3;
+    }
+    if (ag_xff_place_end(xh, work, e, tol, status) != 1) {
+      ag_mem_free(&e);
+      if (*status) return ag_xff_merge_fail(2, status);
+      unplaced.push_back(r);
+    }
+  }
+  // A node on a line along which the surfaces touch bounds nothing: the
+  // faces lie on one side of each other on both sides of it (the closed
+  // forms give such a line equal side codes, and the face pairs drop
+  // it), and the engine traces no chain there.
+  std::vector<AG_FFSEG *> open;
+  for (AG_FFSEG *u : unplaced) {
+    const int c = ag_xff_node_on_contact(pair, u, tol, status);
+    if (*status) return ag_xff_merge_fail(2, status);
+    if (!c) open.push_back(u);
+  }
+  if (!open.empty() && !ag_xff_unplaced_bound_overlaps(pair, open))
     return ag_xff_merge_fail(2, status);
   if (!ag_xff_trim_chains(pair->fA, pair->fB, xh, status) || *status)
     return ag_xff_merge_fail(3, status);

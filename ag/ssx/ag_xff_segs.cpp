@@ -15,8 +15,10 @@ int ag_xffs_emit(const AG_XFFS_AT *at, const AG_XFFS_RAY *rays, int n, AG_FFX_HO
   if (n <= 0) return 0;
   double P[3], SuA[3], SvA[3], SuB[3], SvB[3], N[3];
   if (ag_eval_face_nrm(at->uvA[0], at->uvA[1], at->fA, P, SuA, SvA, N) < 0 ||
-      ag_eval_face_nrm(at->uvB[0], at->uvB[1], at->fB, P, SuB, SvB, N) < 0)
+      ag_eval_face_nrm(at->uvB[0], at->uvB[1], at->fB, P, SuB, SvB, N) < 0) {
+    ag_error_hook(AG_ERR_XFF_SEGS, AG_XFF_SEGS_ERR_EVAL, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
     return 1;
+  }
   double duv[8][4];
   for (int i = 0; i < n && i < 8; i++) {
     if (ag_ssx_set_dir(rays[i].D, SuA, SvA, duv[i], status) != 0 ||
@@ -65,14 +67,18 @@ int ag_xffs_vid4(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2, AG_TE
 namespace {
 
 /* The unit normals and the intersection direction at a crossing:
- * D = unit(N_B x N_A).  0 when a face cannot be evaluated or the normals
- * are parallel. */
+ * D = unit(N_B x N_A).  1; 0 when a face is missing or the normals are
+ * parallel; -1 when a face cannot be evaluated, reported to the error
+ * hook (AG_ERR_XFF_SEGS, AG_XFF_SEGS_ERR_EVAL) on *status. */
 int segs_frame(AG_FACE *fA, const double *uvA, AG_FACE *fB, const double *uvB, double *NA,
-               double *NB, double *D) {
+               double *NB, double *D, int *status) {
   double P[3];
   if (!fA || !fB || !uvA || !uvB) return 0;
-  if (ag_eval_face_nrm(uvA[0], uvA[1], fA, P, nullptr, nullptr, NA) < 0) return 0;
-  if (ag_eval_face_nrm(uvB[0], uvB[1], fB, P, nullptr, nullptr, NB) < 0) return 0;
+  if (ag_eval_face_nrm(uvA[0], uvA[1], fA, P, nullptr, nullptr, NA) < 0 ||
+      ag_eval_face_nrm(uvB[0], uvB[1], fB, P, nullptr, nullptr, NB) < 0) {
+    ag_error_hook(AG_ERR_XFF_SEGS, AG_XFF_SEGS_ERR_EVAL, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+    return -1;
+  }
   return ag_v_unit_normal(NB, NA, D) == 0;
 }
 
@@ -170,7 +176,7 @@ int segs_own(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEDGE *next, AG_TEFXD *r_n
   const double *uvOwn = ag_xffs_uv_of(r, te);
   const double *uvA = which == 0 ? uvOwn : x->uv, *uvB = which == 0 ? x->uv : uvOwn;
   double NA[3], NB[3], D[3];
-  if (!segs_frame(fA, uvA, fB, uvB, NA, NB, D)) return 1;
+  if (segs_frame(fA, uvA, fB, uvB, NA, NB, D, status) <= 0) return 1;
   int F1[3], F2[3];
   const int rc = which == 0 ? segs_case(0, te, r, next, r_next, NA, NB, F1, F2, status)
                             : segs_case(1, te, r, next, r_next, NB, NA, F1, F2, status);
@@ -261,7 +267,7 @@ int segs_pair_decide(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2, A
   sp.fA = ag_te_face(te1);
   sp.fB = ag_te_face(o_in);
   double NA[3], NB[3];
-  if (!segs_frame(sp.fA, uvA, sp.fB, uvB, NA, NB, sp.D)) return 0;
+  if (segs_frame(sp.fA, uvA, sp.fB, uvB, NA, NB, sp.D, status) <= 0) return 0;
   if (segs_case(0, te1, r1, te2, r2, NA, NB, sp.a1, sp.a2, status) != 0) return 0;
   if (segs_case(1, o_in, r_in, o_out, r_out, NB, NA, sp.b1, sp.b2, status) != 0) return 0;
   sp.first = sp.a1[AG_RAY_PRESENT] && sp.b2[AG_RAY_PRESENT];
@@ -773,7 +779,11 @@ void segs_record(SegsRun &run, int side, AG_TEDGE *te, AG_TEFXD *r) {
         ag_tef_seg_edge_edge(own, r, run.own, o, r2, run.counter, run.holder, run.both,
                              &status);
       }
-    } else if (x->dist > -AG_XFF_SEGS_CLOSE * ag_mach_eps) {
+    } else if (x->dist > -AG_XFF_SEGS_CLOSE * ag_mach_eps || (ag_te_edge(o) && segs_at_pole(x))) {
+      // A crossing named on an edge of the other face within the
+      // tolerance of its pole is the pole itself, inside that face (the
+      // pole's own records are served from this one, segs_sing_served),
+      // whichever side of the edge its closeness fell by rounding.
       kase = AG_XFF_CASE_FACE;
       if (side == 0)
         ag_tef_seg_face_a(te, r, run.own, run.counter, run.holder, &status);

@@ -64,8 +64,9 @@ inline int ag_xffs_revB(const AG_FACE *fB, int sB) { return (fB->flipnorm == 0) 
  * every node made and filed for (fA, fB).  Nothing is filed unless all
  * nodes are.
  * @return 0; 1 a direction solve set *status, a face cannot be evaluated
- *         (*status untouched) or a node cannot be made or filed (the error
- *         hook, AG_ERR_XFF_SEGS, error 1). */
+ *         (the error hook, AG_ERR_XFF_SEGS, AG_XFF_SEGS_ERR_EVAL) or a node
+ *         cannot be made or filed (the error hook, AG_ERR_XFF_SEGS, error
+ *         1). */
 int ag_xffs_emit(const AG_XFFS_AT *at, const AG_XFFS_RAY *rays, int n, AG_FFX_HOLDER *holder,
                  int *status);
 /* The vertex id of a crossing at the tedges te1 -> te2 (records r1, r2)

@@ -294,15 +294,16 @@ void ProjectRenderPoints(const Viewport *vp, const RenderMeshInfo &m, const uint
   for (int32_t i = 0; i < m.pointCount; ++i) {
     if (marks && !marks[i]) continue;
     const double *p = m.points + 3 * (size_t)i;
-    const double d = PointPlaneDistance(p, &vp->depthRow);
+    // PlaneDistanceOf: PointPlaneDistance's sums, inline.
+    const double d = PlaneDistanceOf(p, vp->depthRow);
     viewDepths[i] = d;
     if (persp && d < vp->nearClipDepth) {
       clipCodes[i] = CLIP_BEHIND;
       continue;
     }
     const double w = persp ? d : 1.0;
-    screenDoubles[i][0] = vp->scale * PointPlaneDistance(p, &vp->xRow) / w + vp->centreX;
-    screenDoubles[i][1] = vp->scale * ySign * PointPlaneDistance(p, &vp->yRow) / w + vp->centreY;
+    screenDoubles[i][0] = vp->scale * PlaneDistanceOf(p, vp->xRow) / w + vp->centreX;
+    screenDoubles[i][1] = vp->scale * ySign * PlaneDistanceOf(p, vp->yRow) / w + vp->centreY;
   }
 }
 
@@ -419,6 +420,9 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
         c[k] = back;
       }
     }
+    // A face behind what the band holds draws nothing (both triangles
+    // of a quad at once).
+    if (RenderFaceHidden(setup, c, tri ? 3 : 4)) continue;
     const int32_t abc = c[0]->clipCode & c[1]->clipCode & c[2]->clipCode;
     if (tri) {
       if (!abc) RenderTriangleWith(setup, c[0], c[1], c[2]);

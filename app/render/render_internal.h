@@ -165,6 +165,15 @@ void FlushSpanBatch(const PixelSpanSetup &q);
 // RenderTriangle with the current object's setup made already.
 void RenderTriangleWith(const PixelSpanSetup &q, const struct RenderVertex *a, const struct RenderVertex *b,
                         const struct RenderVertex *c);
+// True when the n corners (3 or 4) of an opaque face, each inside the
+// picture, lie behind what the band holds under their box, so that none
+// of the face's pixels can pass the depth test (its triangles may be left
+// out); false when that cannot be shown.
+bool RenderFaceHidden(const PixelSpanSetup &q, const struct RenderVertex *const *corners, int32_t n);
+// The same for the n corners (3 or 4) of a face drawn into the shadow map
+// (SetShadowTarget): true when it is nearer at none of the map's texels,
+// so that drawing it would leave the map as it is.
+bool ShadowFaceHidden(const struct RenderVertex *corners, int32_t n);
 
 // The test depth of a point at light depth w: ShadowOffset nearer, less
 // SHADOW_TEST_STEPS, as a signed 16-bit number.

@@ -211,7 +211,9 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   uint16_t *row = v->zBuffer + (size_t)y * (size_t)v->zWidth;
   double w = l->z;
   const double dw = (r->z - l->z) * Reciprocal(r->x - l->x);
-  const int32_t xs = (int32_t)trunc(l->x), xe = (int32_t)trunc(r->x);
+  // The conversion truncates toward zero as trunc does (without SSE4.1
+  // trunc is a dozen instructions a row, and most rows are short).
+  const int32_t xs = (int32_t)l->x, xe = (int32_t)r->x;
   const int32_t end = xe < v->zWidth ? xe : v->zWidth;
   const double depthNear = v->depthOffset, depthScale = v->depthScale;
   int32_t x = xs;
@@ -438,6 +440,65 @@ void ScanShadowPolygon(const TriangleTarget &t, const RenderVertex *const *v, in
   }
 }
 
+// The depth steps by which a triangle's pixels may fall short of its
+// nearest corner's: its stepped sums stay within its corners' up to their
+// rounding, far less than a step; two are allowed.
+constexpr int32_t HIDDEN_MARGIN_STEPS = 2;
+// The most depths of a triangle's box read to find it hidden (a box past
+// it is scanned as it is).
+constexpr int32_t HIDDEN_BOX_MAX = 1024;
+
+// True when an opaque triangle or quad inside the target passes the depth
+// test at none of its pixels (or, in a shadow map, is nearer at none of
+// its texels), so that scanning it would leave the target as it is: every
+// depth held under its box (its corners' rows, their columns and one
+// either side) is at or below the least buffer depth its pixels can have
+// (its nearest corner's, less the margin).  The depth test passes only
+// below the depth held, so an equal depth is hidden too; a map keeps the
+// nearer depth, so an equal one changes nothing.  False when that cannot
+// be shown (a depth above, a corner not a number or outside the target, a
+// large box); most faces drawn over the background fail at the first
+// depth read.  Back faces behind a closed mesh's front are the common
+// case.  rows is the target's row t.ystart, stride depths apart.
+bool HiddenInBand(const TriangleTarget &t, double depthNear, double depthScale, const uint16_t *rows, int32_t stride,
+                  const RenderVertex *const *v, int32_t n) {
+  double nearest = v[0]->depth, x0 = v[0]->x, x1 = x0, y0 = v[0]->y, y1 = y0;
+  for (int32_t i = 1; i < n; ++i) {
+    nearest = v[i]->depth < nearest ? v[i]->depth : nearest;
+    x0 = v[i]->x < x0 ? v[i]->x : x0, x1 = v[i]->x > x1 ? v[i]->x : x1;
+    y0 = v[i]->y < y0 ? v[i]->y : y0, y1 = v[i]->y > y1 ? v[i]->y : y1;
+  }
+  // DepthStepsOf the nearest corner (truncated by the conversion, which
+  // is trunc for numbers held to 0 .. RENDER_DEPTH_STEPS_MAX), less the
+  // margin; a number in the picture for every corner, or no answer.
+  double steps = (nearest - depthNear) * depthScale;
+  if (!(steps >= 0.0 && x0 >= 0.0 && x1 <= t.width - 1 && y0 >= 0.0 && y1 <= t.height - 1)) return false;
+  const int32_t least = (int32_t)(steps < RENDER_DEPTH_STEPS_MAX ? steps : RENDER_DEPTH_STEPS_MAX) - HIDDEN_MARGIN_STEPS;
+  if (least < 0) return false;
+  const int32_t r0 = (int32_t)y0 > t.ystart ? (int32_t)y0 : t.ystart, r1 = (int32_t)y1 < t.yend ? (int32_t)y1 : t.yend;
+  const int32_t c0 = (int32_t)x0 > 0 ? (int32_t)x0 - 1 : 0, c1 = (int32_t)x1 < t.width - 1 ? (int32_t)x1 + 1 : t.width - 1;
+  if (r1 < r0 || (int64_t)(r1 - r0 + 1) * (c1 - c0 + 1) > HIDDEN_BOX_MAX) return false;
+  const int32_t w = t.width;
+  // Eight depths a step: a depth above the least leaves something after
+  // the saturating subtraction; columns past the box are masked off, and
+  // steps that would read past the row are taken one depth at a time.
+  const __m128i bound = _mm_set1_epi16((short)least), lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int32_t y = r0; y <= r1; ++y) {
+    const uint16_t *d = rows + (size_t)(y - t.ystart) * (size_t)stride;
+    for (int32_t x = c0; x <= c1; x += 8) {
+      if (x + 8 > w) {
+        for (; x <= c1; ++x)
+          if (d[x] > least) return false;
+        break;
+      }
+      const __m128i in = _mm_cmplt_epi16(lane, _mm_set1_epi16((short)(c1 + 1 - x)));
+      const __m128i above = _mm_and_si128(_mm_subs_epu16(_mm_loadu_si128((const __m128i *)(d + x)), bound), in);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+  }
+  return true;
+}
+
 // A convex polygon's rows from its lowest corner up, two edges at a time.
 // Corners is the corner count when known where it is called (3 for a
 // triangle inside the picture, most of all triangles), 0 to read it from
@@ -661,6 +722,14 @@ void RenderTriangleWith(const PixelSpanSetup &q, const RenderVertex *a, const Re
   Triangle(RenderTarget(&q), a, b, c);
 }
 
+bool RenderFaceHidden(const PixelSpanSetup &q, const RenderVertex *const *corners, int32_t n) {
+  if (!g_FullRender.vp || q.transparent || n < 3) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (corners[i]->clipCode) return false;
+  const FullRenderState &r = g_FullRender;
+  return HiddenInBand(RenderTarget(&q), q.depthNear, q.depthScale, r.depthBand, r.internalWidth, corners, n);
+}
+
 int32_t NearClipRenderEdge(const RenderVertex *a, const RenderVertex *b, RenderVertex *out) {
   return g_FullRender.vp ? NearCut(RenderTarget(), a, b, out) : 0;
 }
@@ -714,6 +783,18 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
 static const Viewport *s_ShadowTarget;
 
 void SetShadowTarget(const Viewport *view) { s_ShadowTarget = view; }
+
+bool ShadowFaceHidden(const ShadowVertex *corners, int32_t n) {
+  const Viewport *view = s_ShadowTarget;
+  if (!view || !view->zBuffer || n < 3 || n > 4) return false;
+  const RenderVertex *v[4];
+  for (int32_t i = 0; i < n; ++i) {
+    if (corners[i].clipCode) return false;
+    v[i] = &corners[i];
+  }
+  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true, NULL};
+  return HiddenInBand(t, view->depthOffset, view->depthScale, view->zBuffer, view->zWidth, v, n);
+}
 
 void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
   const Viewport *view = s_ShadowTarget;

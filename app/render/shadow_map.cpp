@@ -1,6 +1,7 @@
 // shadow_map.cpp: a spotlight's depth map of the scene seen from its apex,
 // and the tests that look a world point up in it: 3 x 3 filtered
 // ("Normal") and over the pixel's footprint on its tangent plane ("Best").
+#include <immintrin.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,6 +39,8 @@ static int32_t ShadowMesh(Viewport *view, const RenderMeshInfo &mesh) {
       if (!(s.clipCode & CLIP_BEHIND))
         s.clipCode = (s.sx < 0 ? CLIP_LEFT : 0) | (s.sx > view->zWidth - 1 ? CLIP_RIGHT : 0) |
                      (s.sy < 0 ? CLIP_BELOW : 0) | (s.sy > view->zHeight - 1 ? CLIP_ABOVE : 0);
+    // A face behind what the map holds under its box changes nothing.
+    if (ShadowFaceHidden(v, idx[2] == idx[3] ? 3 : 4)) continue;
     const int32_t abc = v[0].clipCode & v[1].clipCode & v[2].clipCode;
     if (idx[2] == idx[3]) {
       if (!abc) ShadowTriangle(&v[0], &v[1], &v[2]);
@@ -81,10 +84,17 @@ int32_t RenderShadowDepthMap(Viewport *view, RenderObjectRecord *objects, int32_
 namespace {
 
 // 128 bits over a byte run: four 64-bit lanes of multiply and rotate over
-// 8-byte words, folded at the end.
+// 8-byte words for short runs, and for the meshes' arrays (most of the
+// bytes, read on every render) eight 64-bit sums of 32 x 32-bit products
+// of the words xor a key, with each word pair added swapped, stirred
+// every kilobyte, SSE2 a step: about a quarter of the work of the lanes.
 struct Fingerprint {
   uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
                       0x082EFA98EC4E6C89ull};
+  __m128i sum[4] = {_mm_set_epi64x(0x452821E638D01377ll, 0x3F84D5B5B5470917ll),
+                    _mm_set_epi64x(0x9216D5D98979FB1Bll, 0xBE5466CF34E90C6Cll),
+                    _mm_set_epi64x(0xC0AC29B7C97C50DDll, 0x243185F3A5A6E6A2ll),
+                    _mm_set_epi64x(0xD1310BA698DFB5ACll, 0x2FFD72DBD01ADFB7ll)};
   uint64_t bytes = 0;
 };
 
@@ -94,20 +104,50 @@ inline uint64_t Mix(uint64_t h, uint64_t w) {
   return h * 0xC2B2AE3D27D4EB4Full;
 }
 
-void AddBytes(Fingerprint &f, const void *data, size_t n) {
-  const uint8_t *p = (const uint8_t *)data;
-  f.bytes += n;
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    uint64_t w[4];
-    memcpy(w, p + i, sizeof w);
-    for (int k = 0; k < 4; ++k) f.lane[k] = Mix(f.lane[k], w[k]);
-  }
-  for (int k = 0; i < n; i += 8, k = (k + 1) & 3) {
+// The bytes that go to the sums a step, and the steps between stirs.
+constexpr size_t FINGERPRINT_STRIPE = 64, FINGERPRINT_STIR_STRIPES = 16;
+
+void AddWords(Fingerprint &f, const uint8_t *p, size_t n) {
+  for (size_t i = 0, k = 0; i < n; i += 8, k = (k + 1) & 3) {
     uint64_t w = 0;
     memcpy(&w, p + i, n - i < 8 ? n - i : 8);
     f.lane[k] = Mix(f.lane[k], w ^ 0xFF51AFD7ED558CCDull);
   }
+}
+
+void AddBytes(Fingerprint &f, const void *data, size_t n) {
+  const uint8_t *p = (const uint8_t *)data;
+  f.bytes += n;
+  if (n < FINGERPRINT_STRIPE) {
+    AddWords(f, p, n);
+    return;
+  }
+  const __m128i key[4] = {_mm_set_epi64x(0x3BD39E10CB0EF593ll, 0xC45A8A6B2F2D3E5Bll),
+                          _mm_set_epi64x(0x7C01812CF721AD1Cll, 0xB8FE6C3923A44BBEll),
+                          _mm_set_epi64x(0xDED46DE9839097DBll, 0x78E5C0CC4EE679CBll),
+                          _mm_set_epi64x(0x1CAD21F72C81017Cll, 0xF5BB06C7A6F8F19Dll)};
+  const __m128i stirKey = _mm_set_epi64x(0x94D049BB133111EBll, 0xBF58476D1CE4E5B9ll);
+  const __m128i prime = _mm_set1_epi32((int)0x9E3779B1u);
+  size_t i = 0, stripes = 0;
+  for (; i + FINGERPRINT_STRIPE <= n; i += FINGERPRINT_STRIPE) {
+    for (int k = 0; k < 4; ++k) {
+      const __m128i d = _mm_loadu_si128((const __m128i *)(p + i + 16 * k));
+      const __m128i dk = _mm_xor_si128(d, key[k]);
+      const __m128i product = _mm_mul_epu32(dk, _mm_shuffle_epi32(dk, _MM_SHUFFLE(2, 3, 0, 1)));
+      f.sum[k] = _mm_add_epi64(f.sum[k], _mm_add_epi64(product, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2))));
+    }
+    if (++stripes == FINGERPRINT_STIR_STRIPES) {
+      // Each sum's high bits brought down and multiplied through, so that
+      // what was added stays apart from what comes next.
+      stripes = 0;
+      for (__m128i &a : f.sum) {
+        const __m128i x = _mm_xor_si128(_mm_xor_si128(a, _mm_srli_epi64(a, 47)), stirKey);
+        const __m128i lo = _mm_mul_epu32(x, prime), hi = _mm_mul_epu32(_mm_srli_epi64(x, 32), prime);
+        a = _mm_add_epi64(lo, _mm_slli_epi64(hi, 32));
+      }
+    }
+  }
+  AddWords(f, p + i, n - i);
 }
 
 template <typename T>
@@ -116,6 +156,9 @@ void AddValue(Fingerprint &f, const T &v) {
 }
 
 void Finish(Fingerprint &f, uint64_t out[2]) {
+  alignas(16) uint64_t sums[8];
+  for (int k = 0; k < 4; ++k) _mm_store_si128((__m128i *)(sums + 2 * k), f.sum[k]);
+  for (int k = 0; k < 8; ++k) f.lane[k & 3] = Mix(f.lane[k & 3], sums[k]);
   out[0] = Mix(Mix(f.lane[0], f.lane[2]), f.bytes);
   out[1] = Mix(Mix(f.lane[1], f.lane[3]), f.bytes ^ 0x94D049BB133111EBull);
 }
@@ -159,16 +202,20 @@ void ShadowMapKey(const LightRecord *L, RenderObjectRecord *objects, int32_t cou
 
 }  // namespace
 
+// The texels tile i of a map n wide and its ring cover along one side:
+// ShadowTileFirst .. ShadowTileLast.
+static inline int32_t ShadowTileFirst(int32_t i) { return i * SHADOW_TILE_TEXELS - 1 < 0 ? 0 : i * SHADOW_TILE_TEXELS - 1; }
+static inline int32_t ShadowTileLast(int32_t i, int32_t n) {
+  return (i + 1) * SHADOW_TILE_TEXELS > n - 1 ? n - 1 : (i + 1) * SHADOW_TILE_TEXELS;
+}
+
 // Per tile row the column bounds over its rows and the rows either side,
 // then per tile the bounds of its columns and the columns either side.
-void BuildShadowTiles(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t *scratch) {
+static void BuildShadowTilesPlain(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t *scratch) {
   const int32_t nt = ShadowTilesPerRow(n);
   uint16_t *lo = scratch, *hi = scratch + n;
-  // The texels tile i and its ring cover along one side: first .. last.
-  const auto first = [](int32_t i) { return i * SHADOW_TILE_TEXELS - 1 < 0 ? 0 : i * SHADOW_TILE_TEXELS - 1; };
-  const auto last = [n](int32_t i) { return (i + 1) * SHADOW_TILE_TEXELS > n - 1 ? n - 1 : (i + 1) * SHADOW_TILE_TEXELS; };
   for (int32_t j = 0; j < nt; ++j) {
-    const int32_t y0 = first(j), y1 = last(j);
+    const int32_t y0 = ShadowTileFirst(j), y1 = ShadowTileLast(j, n);
     const uint16_t *row = map + (size_t)y0 * (size_t)n;
     memcpy(lo, row, sizeof *lo * (size_t)n);
     memcpy(hi, row, sizeof *hi * (size_t)n);
@@ -182,7 +229,7 @@ void BuildShadowTiles(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t 
     }
     uint16_t *t = tiles + 2 * (size_t)j * (size_t)nt;
     for (int32_t i = 0; i < nt; ++i, t += 2) {
-      const int32_t x0 = first(i), x1 = last(i);
+      const int32_t x0 = ShadowTileFirst(i), x1 = ShadowTileLast(i, n);
       uint16_t a = lo[x0], b = hi[x0];
       for (int32_t x = x0 + 1; x <= x1; ++x) {
         a = lo[x] < a ? lo[x] : a;
@@ -191,6 +238,71 @@ void BuildShadowTiles(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t 
       t[0] = a, t[1] = b;
     }
   }
+}
+
+// The same bounds with AVX2: 16 columns a step down a tile row's rows
+// (held in registers, stored once), then each whole tile's eight middle
+// columns by one horizontal least (the greatest as the least of the
+// complements) and its ring's two columns one by one.
+__attribute__((target("avx2"))) static void BuildShadowTilesAvx2(const uint16_t *map, int32_t n, uint16_t *tiles,
+                                                                 uint16_t *scratch) {
+  const int32_t nt = ShadowTilesPerRow(n);
+  uint16_t *lo = scratch, *hi = scratch + n;
+  for (int32_t j = 0; j < nt; ++j) {
+    const int32_t y0 = ShadowTileFirst(j), y1 = ShadowTileLast(j, n);
+    const uint16_t *top = map + (size_t)y0 * (size_t)n;
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+      const uint16_t *p = top + x;
+      __m256i a = _mm256_loadu_si256((const __m256i *)p), b = a;
+      for (int32_t y = y0 + 1; y <= y1; ++y) {
+        p += n;
+        const __m256i d = _mm256_loadu_si256((const __m256i *)p);
+        a = _mm256_min_epu16(a, d);
+        b = _mm256_max_epu16(b, d);
+      }
+      _mm256_storeu_si256((__m256i *)(lo + x), a);
+      _mm256_storeu_si256((__m256i *)(hi + x), b);
+    }
+    for (; x < n; ++x) {
+      const uint16_t *p = top + x;
+      uint16_t a = *p, b = *p;
+      for (int32_t y = y0 + 1; y <= y1; ++y) {
+        p += n;
+        a = *p < a ? *p : a;
+        b = *p > b ? *p : b;
+      }
+      lo[x] = a, hi[x] = b;
+    }
+    uint16_t *t = tiles + 2 * (size_t)j * (size_t)nt;
+    const __m128i ones = _mm_set1_epi16(-1);
+    for (int32_t i = 0; i < nt; ++i, t += 2) {
+      const int32_t x0 = ShadowTileFirst(i), x1 = ShadowTileLast(i, n), mid = i * SHADOW_TILE_TEXELS;
+      if (mid + SHADOW_TILE_TEXELS > n) {
+        // The last tile of a map whose side is no multiple of 8.
+        uint16_t a = lo[x0], b = hi[x0];
+        for (int32_t c = x0 + 1; c <= x1; ++c) {
+          a = lo[c] < a ? lo[c] : a;
+          b = hi[c] > b ? hi[c] : b;
+        }
+        t[0] = a, t[1] = b;
+        continue;
+      }
+      // Columns x0 .. x1 are mid - 1 (or mid), the eight from mid, and
+      // mid + 8 (or mid + 7).
+      const __m128i l = _mm_loadu_si128((const __m128i *)(lo + mid)), h = _mm_loadu_si128((const __m128i *)(hi + mid));
+      uint16_t a = (uint16_t)_mm_extract_epi16(_mm_minpos_epu16(l), 0);
+      uint16_t b = (uint16_t)~(uint16_t)_mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(h, ones)), 0);
+      a = lo[x0] < a ? lo[x0] : a, b = hi[x0] > b ? hi[x0] : b;
+      a = lo[x1] < a ? lo[x1] : a, b = hi[x1] > b ? hi[x1] : b;
+      t[0] = a, t[1] = b;
+    }
+  }
+}
+
+void BuildShadowTiles(const uint16_t *map, int32_t n, uint16_t *tiles, uint16_t *scratch) {
+  if (SpanBatchesApply()) BuildShadowTilesAvx2(map, n, tiles, scratch);
+  else BuildShadowTilesPlain(map, n, tiles, scratch);
 }
 
 namespace {

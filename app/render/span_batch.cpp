@@ -44,7 +44,9 @@ ZT_SPAN_AVX2 inline __m256d Unit4(__m256d c, __m256d tiny, __m256d scaled, __m25
   return _mm256_andnot_pd(tiny, _mm256_blendv_pd(c, _mm256_mul_pd(c, k), scaled));
 }
 
-ZT_SPAN_AVX2 inline __m256d Set4(__m128d pair) { return _mm256_broadcast_pd(&pair); }
+// Four copies of a pair's value (both its lanes hold it: MakeSpotPairInputs
+// makes every pair with _mm_set1_pd), by one broadcast load.
+ZT_SPAN_AVX2 inline __m256d Set4(const __m128d &pair) { return _mm256_broadcast_sd((const double *)&pair); }
 
 // The headlight's diffuse shade of four unit normals (ShadeHeadlightDiffuse).
 ZT_SPAN_AVX2 void ShadeHeadlight4(const PixelSpanSetup &q, const SpanBatch &b, int32_t first, int32_t lanes,
@@ -147,20 +149,6 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
   const __m256d l2 = Dot3x4(Ld[0], Ld[1], Ld[2], Ld[0], Ld[1], Ld[2]);
   const __m256d scaled = _mm256_cmp_pd(l2, _mm256_set1_pd(VEC_UNITIZE_MIN_SQ), _CMP_GE_OQ);
   const __m256d k = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(l2));
-  // The points in the light's view, begun while the root and divide above
-  // are under way (read only where a shadow is tested).
-  __m256d w = _mm256_setzero_pd(), msx = w, msy = w;
-  if (s.maps) {
-    w = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.depthRow[0]), Set4(s.depthRow[1]), Set4(s.depthRow[2])),
-                      Set4(s.depthRow[3]));
-    const __m256d dx = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.xRow[0]), Set4(s.xRow[1]), Set4(s.xRow[2])),
-                                     Set4(s.xRow[3]));
-    const __m256d dy = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.yRow[0]), Set4(s.yRow[1]), Set4(s.yRow[2])),
-                                     Set4(s.yRow[3]));
-    const __m256d scale = Set4(s.scale);
-    msx = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX));
-    msy = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY));
-  }
   for (__m256d &c : Ld) c = Unit4(c, tiny, scaled, k);
   // FinishSpotPixel four at a time: the cone and facing cosines held to
   // -1 .. 1, the falloff where the cone cosine is below the hotspot's, the
@@ -181,11 +169,21 @@ ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_
     __m256d f = _mm256_blendv_pd(_mm256_set1_pd(1.0), smooth, _mm256_cmp_pd(c, _mm256_set1_pd(L->hotspotCos), _CMP_LT_OQ));
     const int32_t tested = s.maps ? insideBits & _mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_NEQ_UQ)) : 0;
     if (tested) {
+      // The points in the light's view, only where a shadow is read (a
+      // quarter of the batches read none: outside the cone or facing
+      // away, which saves their two divides).
+      const __m256d w = _mm256_add_pd(
+          Dot3x4(P[0], P[1], P[2], Set4(s.depthRow[0]), Set4(s.depthRow[1]), Set4(s.depthRow[2])), Set4(s.depthRow[3]));
+      const __m256d dx = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.xRow[0]), Set4(s.xRow[1]), Set4(s.xRow[2])),
+                                       Set4(s.xRow[3]));
+      const __m256d dy = _mm256_add_pd(Dot3x4(P[0], P[1], P[2], Set4(s.yRow[0]), Set4(s.yRow[1]), Set4(s.yRow[2])),
+                                       Set4(s.yRow[3]));
+      const __m256d scale = Set4(s.scale);
       // Each shadow fraction alone; 1 (f unchanged) where none is read.
       alignas(32) double ws[4], sxs[4], sys[4];
       _mm256_store_pd(ws, w);
-      _mm256_store_pd(sxs, msx);
-      _mm256_store_pd(sys, msy);
+      _mm256_store_pd(sxs, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dx), w), Set4(s.mapCentreX)));
+      _mm256_store_pd(sys, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(scale, dy), w), Set4(s.mapCentreY)));
       f = _mm256_mul_pd(f, ShadowFractions4(s, L, tested, ws, sxs, sys));
     }
     const __m256d dd = _mm256_mul_pd(d, f), half = _mm256_set1_pd(0.5);

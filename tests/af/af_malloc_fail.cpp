@@ -20,8 +20,15 @@ static bool s_fired;
 static bool s_tally_on;
 static size_t s_tally;
 
+static size_t s_limit;  // 0: inactive
+static int s_refused;
+
 extern "C" void *__wrap_malloc(size_t size) {
   if (s_tally_on) s_tally += size;
+  if (s_limit > 0 && size > s_limit) {
+    s_refused++;
+    return nullptr;
+  }
   if (s_countdown > 0) {
     s_calls++;
     if (--s_countdown == 0) {
@@ -57,3 +64,10 @@ MallocTally::~MallocTally() {
   if (ag_mem_cache_set) ag_mem_cache_set(s_cache_was);
 }
 size_t MallocTally::bytes() const { return s_tally; }
+
+MallocLimit::MallocLimit(size_t bytes) {
+  s_limit = bytes;
+  s_refused = 0;
+}
+MallocLimit::~MallocLimit() { s_limit = 0; }
+int MallocLimit::refused() const { return s_refused; }

@@ -20,6 +20,17 @@ class MallocFailure {
   bool fired() const;
 };
 
+/* While alive, every malloc call asking for more than `bytes` returns null
+ * (large work arrays fail, the small records around them do not). */
+class MallocLimit {
+ public:
+  explicit MallocLimit(size_t bytes);
+  ~MallocLimit();
+  MallocLimit(const MallocLimit &) = delete;
+  MallocLimit &operator=(const MallocLimit &) = delete;
+  int refused() const;
+};
+
 /* While alive, adds up the bytes every malloc call asks for (what a reader
  * allocates, freed or not). */
 class MallocTally {

@@ -2,8 +2,8 @@
  * driver's table leaves to other measures: the volume of each result's
  * triangle mesh (refined as the application refines it) against the
  * exact volume within the mesh's chordal bound, the areas of the rows
- * with cylinder faces, and the general method's rows at the entries'
- * tolerance. */
+ * with cylinder faces, the general method's rows at the entries'
+ * tolerance, and there the curves of every closed-form face pair. */
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -167,7 +167,9 @@ TEST(BoolAudit, GeneralMethodRowsAtTheEntriesToleranceStayClosedAndValid) {
   // The rows whose curves come from the general method, at the tolerance
   // the entries pass (ag_tol_dist): every result closed and valid, its
   // volume within tol times the length of the new edges (A's chains at
-  // that tolerance) of the exact one.
+  // that tolerance) of the exact one, its area within twice that: a new
+  // edge off its place by tol sweeps at most tol times its length of
+  // area on each of the two faces it bounds.
   double tol = 0;
   ASSERT_EQ(ag_tol_dist(&tol), 0);
   for (const BoolCase &c : BoolCases()) {
@@ -191,10 +193,13 @@ TEST(BoolAudit, GeneralMethodRowsAtTheEntriesToleranceStayClosedAndValid) {
         EXPECT_EQ(sh, nullptr);
       } else if (sh) {
         EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
-        const BoolMeasure m = BoolMeasureShell(sh, 1e-3, -1);
-        printf("%s %s at %g: volume %.10g (%.10g), new edges %.6g, bound %.3g\n", c.name.c_str(),
-               kOps[op], tol, m.volume, x.volume, length, tol * length + 2 * m.volume_err);
+        const BoolMeasure m = BoolMeasureShell(sh, 1e-3, 1e-6);
+        printf("%s %s at %g: volume %.10g (%.10g), area %.10g (%.10g), new edges %.6g, bounds "
+               "%.3g, %.3g\n",
+               c.name.c_str(), kOps[op], tol, m.volume, x.volume, m.area, x.area, length,
+               tol * length + 2 * m.volume_err, 2 * tol * length + 2 * m.area_err);
         EXPECT_NEAR(m.volume, x.volume, tol * length + 2 * m.volume_err);
+        EXPECT_NEAR(m.area, x.area, 2 * tol * length + 2 * m.area_err);
         ag_ob_delete_as(&sh);
       } else {
         // Null without error: right only for a result equal to A.
@@ -240,5 +245,134 @@ TEST(BoolAudit, BelowToleranceLeavesNoFaceNarrowerThanTheTolerance) {
     ag_ob_delete_as(&sh);
     ag_ob_delete_as(&A);
     ag_ob_delete_as(&B);
+  }
+}
+
+namespace {
+
+/* What one face pair's intersection gives at a tolerance: the method
+ * that ran, the new tedge pairs, the length of face A's new curves and
+ * the largest distance, on either face, between a new tedge's parameter
+ * curve mapped onto its surface and the 3D curve at the same parameter. */
+struct BaPair {
+  int method = 0, status = 0, pairs = 0;
+  double length = 0, gap = 0;
+};
+BaPair BaPairAt(AG_FACE *fa, AG_FACE *fb, double tol) {
+  BaPair r;
+  AG_XFF_HEADER *xh = ag_bld_xffh(fa, fb, nullptr, nullptr, tol);
+  ag_xff_last_method = 0;
+  ag_x_face_face(xh, &r.status);
+  r.method = ag_xff_last_method;
+  for (int side = 0; side < 2; side++) {
+    AG_TEDL *L = side ? xh->nteBdp : xh->nteAdp;
+    AG_SURFACE *S = side ? fb->srf : fa->srf;
+    for (AG_TEDL *a = L; a; a = a->next == L ? nullptr : a->next) {
+      AG_CURVE *c3 = ag_te_edge(a->te);
+      double d[2];
+      if (!c3 || !a->te->pedge || ag_crv_domain(a->te->pedge, d) != 0) {
+        r.gap = HUGE_VAL;
+        continue;
+      }
+      if (side == 0) {
+        r.pairs++;
+        int fails = 0;
+        r.length += ag_leng_crv_tol(c3, 1e-10, &fails);
+      }
+      for (int k = 0; k <= 128; k++) {
+        const double t = d[0] + (d[1] - d[0]) * k / 128;
+        double uv[3], P[3], Q[3];
+        if (ag_eval_crv_pt(t, a->te->pedge, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], S, P) < 0 ||
+            ag_eval_crv_pt(a->te->revedge == 1 ? -t : t, c3, Q) < 0) {
+          r.gap = HUGE_VAL;
+          break;
+        }
+        r.gap = fmax(r.gap, ag_v_dist(P, Q, 3));
+      }
+    }
+  }
+  ag_db_xffh(&xh);
+  return r;
+}
+
+}  // namespace
+
+TEST(BoolAudit, ClosedFormPairsKeepTheirCurvesAtTheEntriesTolerance) {
+  // Every face pair of the rows whose curves come from closed forms, at
+  // 1e-6 and at the entries' tolerance (ag_tol_dist): a pair meeting in
+  // new tedges at 1e-6 runs the same method at the loose tolerance, into
+  // as many pairs.  Where a closed form (or the coincidence of one
+  // surface) made them, the curves are as long and the parameter curves
+  // keep their faces' trims on the exact curve, within the distance
+  // tolerance, whatever the pair's tolerance (a loose one would let a fit
+  // move a trim off the curve its twin follows).
+  double tol = 0;
+  ASSERT_EQ(ag_tol_dist(&tol), 0);
+  int closed = 0;
+  for (const BoolCase &c : BoolCases()) {
+    if (c.general) continue;
+    AG_SHELL *A = c.build_a(), *B = c.build_b();
+    ASSERT_TRUE(A && B);
+    int ia = 0;
+    for (AG_FACE *fa = A->f; fa; fa = fa->next == A->f ? nullptr : fa->next, ia++) {
+      int ib = 0;
+      for (AG_FACE *fb = B->f; fb; fb = fb->next == B->f ? nullptr : fb->next, ib++) {
+        const BaPair tight = BaPairAt(fa, fb, 1e-6);
+        if (tight.status != 0 || tight.pairs == 0) continue;
+        const BaPair loose = BaPairAt(fa, fb, tol);
+        SCOPED_TRACE(c.name + ", faces " + std::to_string(ia) + " and " + std::to_string(ib));
+        EXPECT_EQ(loose.status, 0);
+        EXPECT_EQ(loose.method, tight.method);
+        EXPECT_EQ(loose.pairs, tight.pairs);
+        if (tight.method == 3) continue;
+        closed++;
+        EXPECT_NEAR(loose.length, tight.length, 1e-9 * tight.length);
+        EXPECT_LE(tight.gap, AG_XSS_TOL);
+        EXPECT_LE(loose.gap, AG_XSS_TOL);
+      }
+    }
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+  }
+  EXPECT_GT(closed, 0);
+}
+
+TEST(BoolAudit, SpherePairsOffTheParallelsKeepTheirTrimsAtTheEntriesTolerance) {
+  // Circles on a sphere that are neither parallels nor meridians of it
+  // have no exact parameter curve there; the fitted one keeps the trim on
+  // the exact circle within the distance tolerance at the entries'
+  // tolerance as at 1e-6, against a sphere, a plane, and a cylinder and a
+  // cone on lines through the centre.
+  double tol = 0;
+  ASSERT_EQ(ag_tol_dist(&tol), 0);
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  const double off[3] = {0.6, 0.3, 0.2}, B[3] = {-2, 0, 0}, T[3] = {2, 0, 0};
+  const double base[3] = {0, 0, -1}, apex[3] = {0, 0, 2};
+  AG_SHELL *slab = BoolBox(-3, -3, -3, 3, 3, 0.2);
+  if (slab) ag_rotate(slab, o, x, 25.0);
+  const char *names[4] = {"sphere", "cylinder", "plane", "cone"};
+  AG_SHELL *others[4] = {BoolSphere(off, 1.0), BoolCylinder(B, T, 0.5), slab,
+                         BoolCone(base, apex, 1.5)};
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(names[k]);
+    AG_SHELL *S = BoolSphere(o, 1.0);
+    ASSERT_TRUE(S && others[k]);
+    ag_rotate(S, o, y, 20.0);
+    ag_rotate(S, o, x, 10.0);
+    int pairs = 0;
+    for (AG_FACE *fb = others[k]->f; fb; fb = fb->next == others[k]->f ? nullptr : fb->next) {
+      const BaPair tight = BaPairAt(S->f, fb, 1e-6);
+      if (tight.pairs == 0) continue;
+      const BaPair loose = BaPairAt(S->f, fb, tol);
+      pairs += tight.pairs;
+      EXPECT_EQ(tight.method, 2);
+      EXPECT_EQ(loose.method, 2);
+      EXPECT_EQ(loose.pairs, tight.pairs);
+      EXPECT_LE(tight.gap, AG_XSS_TOL);
+      EXPECT_LE(loose.gap, AG_XSS_TOL);
+    }
+    EXPECT_GT(pairs, 0);
+    ag_ob_delete_as(&S);
+    ag_ob_delete_as(&others[k]);
   }
 }

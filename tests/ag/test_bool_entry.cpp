@@ -416,13 +416,9 @@ double BeTrimArea(const std::string &row) {
 
 /* Rows whose shell operations do not give the right answer yet (the
  * reasons are the driver's and the face/face curves', recorded with its
- * own table); the entries must still answer by name for them.  The seam
- * sphere is right at the driver's 1e-6; at the entries' tolerance its
- * fitted curves put the trim's area 2.4e-4 off (1.1e-5 of it), within the
- * tolerance times the new edges' length. */
+ * own table); the entries must still answer by name for them. */
 bool BeKnown(const std::string &row) {
-  static const std::set<std::string> known = {
-      "sphere on its seam"};
+  static const std::set<std::string> known = {};
   return known.count(row) != 0;
 }
 

@@ -1,15 +1,17 @@
 /* test_bool_evalfail.cpp: evaluations that fail.  Evaluators refuse a
  * parameter that is not a number and count every failure in the
- * evaluations' record; and shell booleans whose evaluations fail name the
- * stage the failure fell in.  The linker's --wrap routes the kernel's
+ * evaluations' record; shell booleans and shell sections whose
+ * evaluations fail name the stage or step the failure fell in, and face
+ * pairs fail or change nothing.  The linker's --wrap routes the kernel's
  * evaluators (by their C++ symbols) through a switch that makes the k-th
- * call of a run fail, and the progress tick through a recorder of the
- * calls made by the end of each stage. */
+ * call of a run fail, and the progress tick and the sections' step
+ * routines through recorders of where each stage or step begins. */
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,10 @@
 #include "ag/ag_eval.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
+#include "ag/ag_sh_csec.h"
 #include "ag/ag_srf.h"
+#include "ag/ag_tefx.h"
+#include "ag/ag_xff.h"
 #include "bool_fixtures.h"
 
 /* ------------------------------------------------------------------------
@@ -32,6 +37,13 @@ bool ef_fired = false;
 const char *ef_fired_in = nullptr;
 std::vector<long> ef_ticks;  // ef_calls at each tick of the boolean's run
 int ef_code = 0;  // what the failed call returned
+// ef_marks[s]: the calls made before step s of a section began (-1: not
+// reached); steps 3 to 8 as the sections number their errors.
+long ef_marks[9];
+
+void ef_mark(int step) {
+  if (ef_on && ef_marks[step] < 0) ef_marks[step] = ef_calls;
+}
 
 /* Whether this call is the one to fail; counts it. */
 bool ef_fail_now(const char *name) {
@@ -99,6 +111,23 @@ int __wrap__Z7ag_ticki(int owner) {
   if (ef_on && owner == AG_SH_BOOL_TICK) ef_ticks.push_back(ef_calls);
   return __real__Z7ag_ticki(owner);
 }
+
+// Where the steps of a section begin: each of these routines marks the
+// calls made before it was entered (the first entry counts).
+#define EF_MARK(sym, step, ret, params, args)  \
+  ret __real_##sym params;                     \
+  ret __wrap_##sym params {                    \
+    ef_mark(step);                             \
+    return __real_##sym args;                  \
+  }
+EF_MARK(_Z16ag_tef_link_endsP7AG_TEFXS0_, 3, void, (AG_TEFX * a, AG_TEFX *b), (a, b))
+EF_MARK(_Z17ag_te_refine_endsP7AG_TEFXPi, 4, void, (AG_TEFX * x, int *st), (x, st))
+EF_MARK(_Z12ag_te_refineP7AG_TEFXP13AG_FACE_TEDLSPi, 5, void,
+        (AG_TEFX * x, AG_FACE_TEDLS *l, int *st), (x, l, st))
+EF_MARK(_Z11ag_segs_updPP13AG_FACE_TEDLSPiS2_, 6, void, (AG_FACE_TEDLS * *l, int *open, int *st),
+        (l, open, st))
+EF_MARK(_Z17ag_sh_split_facesPP13AG_FACE_TEDLSPi, 7, void, (AG_FACE_TEDLS * *l, int *st), (l, st))
+EF_MARK(_Z16ag_sh_gcon_resetP8AG_SHELLi, 8, int, (AG_SHELL * sh, int f), (sh, f))
 }  // extern "C"
 
 namespace {
@@ -271,6 +300,7 @@ struct EfArm {
     ef_fired_in = nullptr;
     ef_code = 0;
     ef_ticks.clear();
+    for (long &m : ef_marks) m = -1;
     ef_on = true;
   }
   ~EfArm() { ef_on = false; }
@@ -407,3 +437,357 @@ INSTANTIATE_TEST_SUITE_P(Rows, BoolEvalFail,
                              if (!isalnum((unsigned char)ch)) ch = '_';
                            return n;
                          });
+
+/* ------------------------------------------------------------------------
+ * Face pairs and shell sections whose evaluations fail
+ * ------------------------------------------------------------------------ */
+namespace {
+
+/* The calls to fail in a run of total calls whose steps begin after the
+ * calls in begins (ascending): per calls spread evenly over each step, or
+ * every n-th call with ZT_EVALFAIL_EVERY=n. */
+std::vector<long> EfPick(long total, const std::vector<long> &begins, int per) {
+  std::vector<long> ks;
+  if (const char *every = getenv("ZT_EVALFAIL_EVERY")) {
+    for (long k = 1, step = atol(every) > 0 ? atol(every) : 1; k <= total; k += step) ks.push_back(k);
+    return ks;
+  }
+  std::vector<long> b = begins;
+  b.push_back(total);
+  long begin = 1;
+  for (long end : b) {
+    const long n = end - begin + 1;
+    if (n <= 0) continue;
+    const long m = n < per ? n : per;
+    for (long i = 0; i < m; i++) ks.push_back(m == 1 ? begin : begin + (n - 1) * i / (m - 1));
+    begin = end + 1;
+  }
+  return ks;
+}
+
+/* A face/face result as its curves' ends and middles (sorted), to tell a
+ * run that recovered from a failed evaluation from one that went wrong. */
+using EfCurves = std::vector<std::vector<double>>;
+
+EfCurves EfXffCurves(AG_XFF_HEADER *h) {
+  EfCurves out;
+  for (AG_TEDL *a = h->nteAdp, *b = h->nteBdp; a && b;
+       a = a->next == h->nteAdp ? nullptr : a->next, b = b->next) {
+    AG_TEDGE *te = a->te && a->te->edge ? a->te : b->te;
+    AG_CURVE *c = te ? te->edge : nullptr;
+    double d[2];
+    std::vector<double> row(9, 1e300);
+    if (c && ag_crv_domain(c, d) == 0)
+      for (int k = 0; k < 3; k++) ag_eval_crv_pt(d[0] + 0.5 * k * (d[1] - d[0]), c, &row[3 * k]);
+    out.push_back(row);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool EfSameCurves(const EfCurves &x, const EfCurves &y) {
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); i++)
+    for (size_t j = 0; j < x[i].size(); j++)
+      if (!(fabs(x[i][j] - y[i][j]) <= 1e-6)) return false;
+  return true;
+}
+
+/* Intersects fa with fb: the status, the curves, the evaluator calls. */
+int EfXff(AG_FACE *fa, AG_FACE *fb, EfCurves *curves) {
+  AG_XFF_HEADER *h = ag_bld_xffh(fa, fb, nullptr, nullptr, 1e-6);
+  int status = 0;
+  ag_x_face_face(h, &status);
+  const bool was_on = ef_on;
+  ef_on = false;
+  *curves = EfXffCurves(h);
+  ef_on = was_on;
+  ag_db_xffh(&h);
+  return status;
+}
+
+std::vector<AG_FACE *> EfFaces(AG_SHELL *sh) {
+  std::vector<AG_FACE *> v;
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) v.push_back(f);
+  return v;
+}
+
+struct EfSweepRow {
+  const char *name;
+  int per;  // calls failed in each step (per face pair for face/face)
+};
+
+std::string EfRowName(const ::testing::TestParamInfo<EfSweepRow> &info) {
+  std::string n = info.param.name;
+  for (char &ch : n)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return n;
+}
+
+class XffEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
+class SectionEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
+
+}  // namespace
+
+TEST_P(XffEvalFail, FailedEvaluationFailsThePairOrChangesNothing) {
+  // Face pairs of a row that meet (up to three), each intersected once
+  // without failures; then one evaluator call after another fails, on
+  // fresh shapes each time (faces keep what they have computed).  The
+  // pair must fail with a nonzero status, having named a routine to the
+  // error hook, or give the same curves as the clean run (an evaluation
+  // the routines recovered from): never other curves reported as success.
+  const EfSweepRow row = GetParam();
+  const BoolCase *c = EfCase(row.name);
+  ASSERT_NE(c, nullptr) << row.name;
+  // Runs face i of A with face j of B; the status.
+  auto run = [&](size_t i, size_t j, long k, EfCurves *curves, long *total) {
+    AG_SHELL *A = c->build_a(), *B = c->build_b();
+    EXPECT_TRUE(A && B);
+    int status;
+    {
+      EfArm arm(k);
+      status = EfXff(EfFaces(A)[i], EfFaces(B)[j], curves);
+      if (total) *total = ef_calls;
+    }
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+    return status;
+  };
+  size_t na, nb;
+  {
+    AG_SHELL *A = c->build_a(), *B = c->build_b();
+    ASSERT_TRUE(A && B);
+    na = EfFaces(A).size();
+    nb = EfFaces(B).size();
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+  }
+  int pairs = 0;
+  for (size_t i = 0; i < na && pairs < 3; i++) {
+    for (size_t j = 0; j < nb && pairs < 3; j++) {
+      EfCurves clean;
+      long total = 0;
+      if (run(i, j, 0, &clean, &total) != 0 || clean.empty()) continue;
+      SCOPED_TRACE("faces " + std::to_string(i) + ", " + std::to_string(j));
+      pairs++;
+      for (long k : EfPick(total, {}, row.per)) {
+        BoolHookScope hook;
+        EfCurves got;
+        const int status = run(i, j, k, &got, nullptr);
+        if (status != 0) {
+          EXPECT_TRUE(ef_fired) << k;
+          EXPECT_FALSE(BoolHookScope::calls.empty()) << k << " " << ef_fired_in << " status " << status;
+        } else {
+          EXPECT_TRUE(EfSameCurves(got, clean))
+              << k << " " << ef_fired_in << ": " << got.size() << " curves for " << clean.size();
+        }
+      }
+    }
+  }
+  EXPECT_GT(pairs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, XffEvalFail,
+                         ::testing::Values(EfSweepRow{"through hole", 40},
+                                           EfSweepRow{"sphere at a corner", 40},
+                                           EfSweepRow{"equal perpendicular cylinders", 40},
+                                           EfSweepRow{"freeform cut", 30}),
+                         EfRowName);
+
+/* A tedge/face crossing ring as its records' parameters, points and side
+ * codes, to tell a run that recovered from one that went wrong. */
+EfCurves EfTefRing(const AG_TEFXD *ring) {
+  EfCurves out;
+  for (const AG_TEFXD *x = ring; x; x = x->next == ring ? nullptr : x->next) {
+    std::vector<double> row = {x->t, x->P[0], x->P[1], x->P[2]};
+    for (const AG_TEFXD_PT *p = x->pts; p; p = p->next == x->pts ? nullptr : p->next) {
+      row.push_back(p->side0);
+      row.push_back(p->side1);
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+/* Every tedge of a shell, by face and position. */
+std::vector<AG_TEDGE *> EfTedges(AG_SHELL *sh) {
+  std::vector<AG_TEDGE *> v;
+  for (AG_FACE *f : EfFaces(sh))
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+      for (AG_TEDGE *t = b->te0; t; t = t->next == b->te0 ? nullptr : t->next) v.push_back(t);
+  return v;
+}
+
+class TefEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
+
+TEST_P(TefEvalFail, FailedEvaluationFailsTheTedgeOrChangesNothing) {
+  // Tedges of each shell against faces of the other that cross (up to
+  // three pairs each way, on fresh shapes each run), the way every shell
+  // operation and face pair gathers its crossings: a failed evaluation
+  // must give a nonzero status and no ring, or the clean run's ring (same
+  // parameters, points and side codes), never crossings made from a point
+  // never had.
+  const EfSweepRow row = GetParam();
+  const BoolCase *c = EfCase(row.name);
+  ASSERT_NE(c, nullptr) << row.name;
+  int pairs = 0;
+  for (int way = 0; way < 2; way++) {
+    auto run = [&](size_t i, size_t j, long k, EfCurves *got, long *total) {
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      EXPECT_TRUE(A && B);
+      int status = 0, flag = 0;
+      AG_TEFXD *ring = nullptr;
+      {
+        EfArm arm(k);
+        ag_x_te_fac(EfTedges(way ? B : A)[i], EfFaces(way ? A : B)[j], 1e-6, &ring, &flag, &status);
+        if (total) *total = ef_calls;
+      }
+      *got = EfTefRing(ring);
+      if (status) {
+        EXPECT_EQ(ring, nullptr) << k << " " << ef_fired_in;
+      }
+      ag_db_tefxd_ring(&ring);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+      return status;
+    };
+    size_t nt, nf;
+    {
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      ASSERT_TRUE(A && B);
+      nt = EfTedges(way ? B : A).size();
+      nf = EfFaces(way ? A : B).size();
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+    int found = 0;
+    for (size_t i = 0; i < nt && found < 3; i++) {
+      for (size_t j = 0; j < nf && found < 3; j++) {
+        EfCurves clean;
+        long total = 0;
+        if (run(i, j, 0, &clean, &total) != 0 || clean.empty()) continue;
+        SCOPED_TRACE(std::string(way ? "B's" : "A's") + " tedge " + std::to_string(i) + ", face " +
+                     std::to_string(j));
+        found++;
+        for (long k : EfPick(total, {}, row.per)) {
+          EfCurves got;
+          const int status = run(i, j, k, &got, nullptr);
+          if (status == 0) {
+            EXPECT_TRUE(EfSameCurves(got, clean))
+                << k << " " << ef_fired_in << ": " << got.size() << " records for " << clean.size();
+          }
+        }
+      }
+    }
+    pairs += found;
+  }
+  EXPECT_GT(pairs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TefEvalFail,
+                         ::testing::Values(EfSweepRow{"overlapping boxes", 30},
+                                           EfSweepRow{"through hole", 30},
+                                           EfSweepRow{"sphere at a corner", 30},
+                                           EfSweepRow{"freeform cut", 30}),
+                         EfRowName);
+
+TEST_P(SectionEvalFail, FailedEvaluationFailsTheSectionStepByName) {
+  // The section of A by B (ag_sh_csec) and the chains of both
+  // (ag_sh_sh_segs), each run once without failures to find where its
+  // steps begin; then calls spread over every step fail in turn.  Each
+  // must fail in the step the call fell in (by where the steps began in
+  // that same run: the order in which some steps walk their records, and
+  // so the number of calls, may change from run to run): the section
+  // null, status nonzero, the hook's last call its routine with that step
+  // after an inner routine's report, and the booleans' record naming the
+  // step; the chains freed, code minus the step and the same reports.
+  const EfSweepRow row = GetParam();
+  const BoolCase *c = EfCase(row.name);
+  ASSERT_NE(c, nullptr) << row.name;
+  for (int which = 0; which < 2; which++) {
+    SCOPED_TRACE(which ? "ag_sh_sh_segs" : "ag_sh_csec");
+    // One run: 0 done, else the failing step (-1 a null section with a
+    // status, -2 no result and no failure, -3 a result with a status);
+    // the calls made and where the steps began.
+    auto run = [&](long k, long *total, long marks[9]) {
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      EXPECT_TRUE(A && B);
+      int step = 0;
+      {
+        EfArm arm(k);
+        if (which == 0) {
+          int status = 0;
+          AG_SHELL *sh = ag_sh_csec(A, B, 1e-6, &status);
+          if (!sh) step = status ? -1 : -2;
+          if (sh && status) step = -3;
+          ag_ob_delete_as(&sh);
+        } else {
+          AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
+          int code = 0;
+          ag_sh_sh_segs(A, B, 1e-6, &XA, &XB, &code);
+          step = code < 0 ? -code : (XA && XB && code == 0 ? 0 : -2);
+          if (code < 0 && (XA || XB)) step = -3;
+          ag_db_ffseg_list(&XA, 1);
+          ag_db_ffseg_list(&XB, 1);
+        }
+        *total = ef_calls;
+        for (int s = 0; s < 9; s++) marks[s] = ef_marks[s];
+      }
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+      return step;
+    };
+    // The steps' first calls in a run: a section's error numbers, the
+    // chains' (1 data, 3 pairs, 4 ordering).
+    auto steps_of = [&](const long marks[9], std::vector<long> *begins, std::vector<int> *steps) {
+      begins->clear();
+      *steps = {1};
+      for (int s = 3; s <= 8; s++) {
+        if (marks[s] < 0 || (which == 1 && s != 3 && s != 6)) continue;
+        begins->push_back(marks[s]);
+        steps->push_back(which == 1 && s == 6 ? AG_SH_SH_SEGS_ERR_ORDER : s);
+      }
+    };
+    long total = 0, marks[9];
+    ASSERT_EQ(run(0, &total, marks), 0) << "the clean run";
+    std::vector<long> begins;
+    std::vector<int> steps;
+    steps_of(marks, &begins, &steps);
+    for (long k : EfPick(total, begins, row.per)) {
+      BoolHookScope hook;
+      long calls = 0;
+      const int got = run(k, &calls, marks);
+      if (!ef_fired) {  // this run made fewer calls
+        EXPECT_EQ(got, 0) << k;
+        continue;
+      }
+      steps_of(marks, &begins, &steps);
+      int want = steps[0];
+      for (size_t i = 0; i < begins.size(); i++)
+        if (k > begins[i]) want = steps[i + 1];
+      const int routine = which ? AG_ERR_SH_SH_SEGS : AG_ERR_SH_CSEC;
+      if (which == 0) {
+        EXPECT_EQ(got, -1) << k << " " << ef_fired_in << " (step " << want << ")";
+      } else {
+        EXPECT_EQ(got, want) << k << " " << ef_fired_in;
+      }
+      ASSERT_GE(BoolHookScope::calls.size(), 2u) << k << " " << ef_fired_in;
+      EXPECT_EQ(BoolHookScope::calls.back().routine, routine) << k;
+      EXPECT_EQ(BoolHookScope::calls.back().error, want) << k << " " << ef_fired_in;
+      EXPECT_NE(BoolHookScope::calls.front().routine, routine) << k;
+      if (which == 0) {
+        const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();
+        EXPECT_EQ(f->stage, want == AG_SH_CSEC_ERR_CHECK ? AG_SH_BOOL_STAGE_BUILD : want) << k;
+        EXPECT_EQ(f->routine, AG_ERR_SH_CSEC) << k;
+        EXPECT_EQ(f->error, want) << k;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SectionEvalFail,
+                         ::testing::Values(EfSweepRow{"overlapping boxes", 12},
+                                           EfSweepRow{"through hole", 12},
+                                           EfSweepRow{"sphere at a corner", 10},
+                                           EfSweepRow{"freeform cut", 8}),
+                         EfRowName);

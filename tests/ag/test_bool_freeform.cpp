@@ -20,6 +20,7 @@
 #include "ag/ag_tefx.h"
 #include "ag/ag_xff.h"
 #include "bool_fixtures.h"
+#include "test_f_fixtures.h"
 
 namespace {
 
@@ -36,26 +37,7 @@ AG_SHELL *FfRun(int op, AG_SHELL *A, AG_SHELL *B, int *status) {
  * the measured cause.  Each must fail by name or be right; none may give
  * a wrong shell. */
 const char *FfKnown(const std::string &row, int op) {
-  static const std::map<std::string, std::string> known = {
-      // The general method traces curves where surfaces cross; the two
-      // touch along a whole line here, and no chain runs through the
-      // contact crossings the set-up finds.
-      {"tangent cylinder/*",
-       "stage 3, 5891/2: the box's bottom z = 0 and the cylinder touch along y = 0, z = 0 "
-       "without crossing; the general method traces no chain along the contact line, so the "
-       "merge finds no piece for the tangent crossings (1, 0, 0) and (4, 0, 0)"},
-      // The turned shells of the intersection and the difference.
-      {"below tolerance/intersect",
-       "stage 7, 6124/1: the top faces z = 1 and the sides y = 1 get no chain along x = 0.5 "
-       "(the general method of each with B's face x = 0.5 gives nothing there, as the pair "
-       "alone fails 5891/2), so the split leaves a shell without faces"},
-      {"below tolerance/difference",
-       "stage 7, 6124/1: as the intersection (the run with B turned)"},
-      {"sphere on its seam/intersect",
-       "stage 3, 5893/1 at the sphere and the box face y = 1 holding its seam: chains left "
-       "inside both faces, none fitted; the pair alone (either order) gives its tedges, so the "
-       "fault comes with the boolean's set-up of the pair (not found)"},
-  };
+  static const std::map<std::string, std::string> known = {};
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");
   return it == known.end() ? nullptr : it->second.c_str();
@@ -323,4 +305,56 @@ TEST(BoolFreeForm, BelowToleranceParameterCurvesStayInTheirDomains) {
       ag_ob_delete_as(&B);
     }
   }
+}
+
+namespace {
+
+/* The face of sh whose box has the given bounds in axis k (lo and hi). */
+AG_FACE *FfFaceBox(AG_SHELL *sh, int k, double lo, double hi) {
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+    double a[3], b[3];
+    if (ag_box_get(f, a, b) == 0 && fabs(a[k] - lo) < 1e-9 && fabs(b[k] - hi) < 1e-9) return f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(BoolFreeForm, NodesOnALineWhereTheSurfacesTouchBoundNothing) {
+  // The tangent cylinder's shapes, free-form: the cylinder (axis along x
+  // through (y, z) = (0, 1), r 1, x in [1, 5]) touches the box's bottom
+  // z = 0 along y = 0.  A node there along the line needs no traced
+  // chain; one across it, off it, or where the surfaces cross does.
+  const BoolCase *row = nullptr;
+  for (const BoolCase &c : BoolCases())
+    if (c.name == "tangent cylinder") row = &c;
+  ASSERT_NE(row, nullptr);
+  AG_SHELL *A = BoolFreeFormShell(row->build_a()), *B = BoolFreeFormShell(row->build_b());
+  ASSERT_TRUE(A && B);
+  AG_FACE *bottom = FfFaceBox(A, 2, 0, 0), *side4 = FfFaceBox(A, 0, 4, 4);
+  AG_FACE *wall = FfFaceBox(B, 0, 1, 5);
+  ASSERT_TRUE(bottom && side4 && wall);
+  struct Row {
+    const char *name;
+    AG_FACE *fa;
+    double P[3], T[3];
+    int on;
+  } rows[] = {
+      {"along the contact line", bottom, {2.5, 0, 0}, {1, 0, 0}, 1},
+      {"at the cylinder's end, along the line", bottom, {1, 0, 0}, {-1, 0, 0}, 1},
+      {"on the line, across it", bottom, {2.5, 0, 0}, {0, 1, 0}, 0},
+      {"on the plane beside the line", bottom, {2.5, 0.3, 0}, {1, 0, 0}, 0},
+      {"where the side x = 4 crosses the cylinder", side4, {4, 0.6, 0.2}, {0, 0.8, 0.6}, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    PairNode pair(r.fa, wall);
+    AG_FFSEG *n = pair.Add(r.P, r.T, -2, 1);
+    ASSERT_NE(n, nullptr);
+    int status = 0;
+    EXPECT_EQ(ag_xff_node_on_contact(pair.node, n, kFfTol, &status), r.on);
+    EXPECT_EQ(status, 0);
+  }
+  ag_ob_delete_as(&A);
+  ag_ob_delete_as(&B);
 }

@@ -76,8 +76,6 @@ const char *SbKnownWhy(const std::string &row, int op) {
  * by "row/op": areas only (the result closed, valid and of its volume). */
 const char *SbKnownAtTol(const std::string &row, int op) {
   static const std::map<std::string, std::string> known = {
-      {"sphere on its seam/*",
-       "fitted curves: the areas 3.7e-6 to 7.2e-5 off, within tol times the new edges' length"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");
@@ -733,8 +731,10 @@ void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k,
   auto on_both = [&](const double *P, double tol) {
     EXPECT_NEAR(ag_v_dist(P, c, 3), 4.0, tol);
     EXPECT_NEAR(P[k], 0.0, tol);
-    EXPECT_GT(P[i], -tol);
-    EXPECT_GT(P[j], -tol);
+    // Within the tolerance, its bound included up to the evaluation's
+    // rounding (a pole moved by exactly the tolerance off the face).
+    EXPECT_GE(P[i], -tol - 1e-12);
+    EXPECT_GE(P[j], -tol - 1e-12);
   };
   double turn = 0;
   std::vector<std::vector<double>> ends;
@@ -853,9 +853,12 @@ namespace {
  * otherwise, its pole staying on the box's edge y = z = 0), about y (the
  * seam staying in y = 0, the pole moving off the box's edges: within the
  * tolerance at 1e-7) and about z (both moving).  The last rows move the
- * sphere's centre off the corner by 1e-7 instead (c set): in x the seam's
- * knot at (c, 0, 4) stands inside or outside the face y = 0 beside the
- * box's edge, in -z both poles stand below the edge y = z = 0. */
+ * sphere's centre off the corner instead (c set), by 1e-7 and 5e-7,
+ * within the tolerance, and by 2e-6, beyond it (a plain crossing): in x
+ * the seam's knot at (c, 0, 4) stands inside or outside the face y = 0
+ * beside the box's edge, in -z both poles stand below the edge y = z = 0,
+ * in y the seam's meridian stands beside the face y = 0.  By exactly the
+ * tolerance (1e-6) in -y or -z the pole stands on its edge. */
 struct SbTurn {
   int axis;
   double deg;
@@ -867,7 +870,11 @@ const SbTurn kSbTurns[] = {
     {1, 0.01, {}}, {1, 0.1, {}},  {1, 30, {}},    {1, 90, {}},   {1, 135, {}},  {1, 250, {}},
     {2, 1e-7, {}}, {2, 1e-3, {}}, {2, 0.01, {}},  {2, 0.1, {}},  {2, 45, {}},   {2, 90, {}},
     {2, 180, {}},  {0, 0, {1e-7, 0, 0}},  {0, 0, {0, 1e-7, 0}},  {0, 0, {0, 0, 1e-7}},
-    {0, 0, {-1e-7, -1e-7, -1e-7}},        {0, 0, {-1e-7, 0, 0}}, {0, 0, {0, 0, -1e-7}}};
+    {0, 0, {-1e-7, -1e-7, -1e-7}},        {0, 0, {-1e-7, 0, 0}}, {0, 0, {0, 0, -1e-7}},
+    {0, 0, {-5e-7, 0, 0}},  {0, 0, {5e-7, 0, 0}},  {0, 0, {0, -5e-7, 0}},  {0, 0, {0, 5e-7, 0}},
+    {0, 0, {0, 0, -5e-7}},  {0, 0, {0, 0, 5e-7}},  {0, 0, {-2e-6, 0, 0}},  {0, 0, {0, -2e-6, 0}},
+    {0, 0, {0, 0, -2e-6}},  {0, 0, {0, 0, -9e-7}},  {0, 0, {-5e-7, -5e-7, -5e-7}},
+    {0, 0, {0, -1e-6, 0}},  {0, 0, {0, 0, -1e-6}}};
 
 AG_SHELL *SbTurnedSphere(const SbTurn &t) {
   const double o[3] = {0, 0, 0};
@@ -891,14 +898,17 @@ std::string SbTurnName(const SbTurn &t) {
  * failure at present, by "turn/face" or "turn/operation" (every other
  * state must be right, and none of these may succeed wrongly). */
 const char *SbTurnKnown(const std::string &key, bool any_op) {
+  // A pole exactly the distance tolerance from the plane: the face pair's
+  // crossing at (4, 0, 0) lies within the tolerance of the pole, the
+  // plane not (the two measures differ by rounding), so the sphere/plane
+  // closed form, which makes only meridians through a pole, declines, and
+  // the general method finds no place for that node.
+  static const char *const at_tol =
+      "pole exactly 1e-6 from the face: the closed form declines a circle through the "
+      "pole that is no meridian; the general method fails 5891/2 at stage 3";
   static const std::map<std::string, std::string> known = {
-      {"moved (-1e-07, 0, 0)/x",
-       "the seam's knot 1e-7 outside the face y = 0: the crossing record of the seam "
-       "lying in the plane says the stretch after it lies outside the face (the "
-       "curve/surface codes at the patch's edge); the face pair goes to the general "
-       "method, 5891 (the booleans pass: the other faces' records settle it)"},
-      {"moved (-1e-07, 0, 0)/y",
-       "as for the face x = 0: the seam in the plane y = 0, 5891"},
+      {"moved (0, -1e-06, 0)/y", at_tol}, {"moved (0, -1e-06, 0)/*", at_tol},
+      {"moved (0, 0, -1e-06)/z", at_tol}, {"moved (0, 0, -1e-06)/*", at_tol},
   };
   auto it = known.find(key);
   if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
@@ -937,21 +947,30 @@ TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
   // and valid with one piece of genus 0, or, where recorded, a failure
   // naming its stage, routine and entity.  Volumes measured coarsely, to
   // their bound (the fine volume measure of trimmed sphere pieces is
-  // slow).
+  // slow).  A centre moved by c = (c1, c2, c3) moves each quarter disc's
+  // plane by c_k across the sphere and its centre by the other two within
+  // its plane: to first order (the rest below 1e-11) the part in the box
+  // grows by 4 pi s in volume (s = c1 + c2 + c3, the discs' area 4 pi
+  // each), the sphere's area in the box by 2 pi s (the quarter circles'
+  // length) and the discs' area by 8 s (each disc gains the length 4 of
+  // the two box edges its centre moves across).
   const double pi = M_PI;
   for (const SbTurn &t : kSbTurns)
     for (int order = 0; order < 2; order++)
       for (int op = 0; op < 3; op++) {
         const std::string name = SbTurnName(t);
         SCOPED_TRACE(name + (order ? ", box first, " : ", sphere first, ") + kOps[op]);
-        const double want = op == 0   ? 1000 + 224 * pi / 3
-                            : op == 1 ? 32 * pi / 3
-                            : order   ? 1000 - 32 * pi / 3
-                                      : 224 * pi / 3;
-        const double want_area = op == 0   ? 600 + 44 * pi
-                                 : op == 1 ? 20 * pi
-                                 : order   ? 600 - 4 * pi
-                                           : 68 * pi;
+        const double s = t.c[0] + t.c[1] + t.c[2];
+        const double vin = 32 * pi / 3 + 4 * pi * s, vs = 256 * pi / 3;
+        const double ain = 8 * pi + 2 * pi * s, discs = 12 * pi + 8 * s, as = 64 * pi;
+        const double want = op == 0   ? 1000 + vs - vin
+                            : op == 1 ? vin
+                            : order   ? 1000 - vin
+                                      : vs - vin;
+        const double want_area = op == 0   ? 600 + as - ain - discs
+                                 : op == 1 ? ain + discs
+                                 : order   ? 600 - discs + ain
+                                           : as - ain + discs;
         AG_SHELL *S = SbTurnedSphere(t), *Bx = SbCornerBox();
         ASSERT_TRUE(S && Bx);
         int status = 0;

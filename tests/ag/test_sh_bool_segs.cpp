@@ -279,3 +279,57 @@ TEST(ShBoolSegs, TangentPointOnASeamGivesEachEnteringRayOnce) {
   ag_ob_delete_as(&A);
   ag_ob_delete_as(&B);
 }
+
+/* The sphere of radius 4 with its centre moved off the corner of [0, 10]^3
+ * by dz along the box's edge x = y = 0: its pole (4, 0, dz) stands within
+ * the tolerance of the box's edge y = z = 0, which meets the sphere at
+ * (4, 0, 0) on its seam.  The shells' segment nodes give the faces y = 0
+ * and z = 0 each a node there, the curve leaving along the sphere, one
+ * vertex for both.  With the pole below the edge the edge's crossing was
+ * named on the seam a rounding error outside the sphere's face, and no
+ * face had a node (the face pair z = 0 then failed in the general
+ * method). */
+TEST(ShBoolSegs, ABoxEdgeBesideASpherePoleGivesBothFacesTheNodeThere) {
+  for (double dz : {0.0, -1e-8, -1e-7, -3e-7, -5e-7, -9e-7, 1e-7, 5e-7}) {
+    char name[48];
+    snprintf(name, sizeof name, "pole moved by %g", dz);
+    SCOPED_TRACE(name);
+    const double c[3] = {0, 0, dz};
+    AG_SHELL *S = BoolSphere(c, 4.0), *Bx = BoolBox(0, 0, 0, 10, 10, 10);
+    ASSERT_TRUE(S && Bx);
+    AG_TEFX *la = ag_bld_tefx(nullptr), *lb = ag_bld_tefx(nullptr);
+    AG_FFX_HOLDER *h = ag_bld_holder(nullptr);
+    int status = 0, counter = 0;
+    ag_tef_get_data(S, Bx, 1e-6, 0, 0, la, &status);
+    ag_tef_get_data(Bx, S, 1e-6, 0, 0, lb, &status);
+    ASSERT_EQ(status, 0);
+    ag_tef_link_ends(la, lb);
+    EXPECT_EQ(ag_xff_segs(la, lb, &counter, h, 1), 0);
+    const double Q[3] = {4, 0, 0};
+    int ids[2] = {0, 0}, count[2] = {0, 0};
+    for (AG_FFXD_NODE *p = h->head; p; p = p->next == h->head ? nullptr : p->next) {
+      double lo[3], hi[3];
+      if (p->fA != S->f || ag_box_get(p->fB, lo, hi) != 0) continue;
+      // Which of the faces y = 0 and z = 0 it is.
+      const int k = hi[1] < 1e-9 ? 0 : hi[2] < 1e-9 ? 1 : -1;
+      for (AG_FFSEG *s = p->segs; s; s = s->next == p->segs ? nullptr : s->next) {
+        if (ag_v_dist(s->P, Q, 3) > 1e-6) continue;
+        EXPECT_NE(k, -1);
+        if (k < 0) continue;
+        count[k]++;
+        ids[k] = s->id0;
+        // Into the box: along the sphere away from the other face.
+        EXPECT_GT(k == 0 ? s->T[2] * (s->code < 0 ? 1 : -1) : s->T[1] * (s->code < 0 ? 1 : -1),
+                  0.99);
+      }
+    }
+    EXPECT_EQ(count[0], 1);
+    EXPECT_EQ(count[1], 1);
+    EXPECT_EQ(ids[0], ids[1]);
+    ag_db_tefx(&la);
+    ag_db_tefx(&lb);
+    ag_db_holder(&h);
+    ag_ob_delete_as(&S);
+    ag_ob_delete_as(&Bx);
+  }
+}

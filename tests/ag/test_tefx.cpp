@@ -471,18 +471,24 @@ TEST(Tefx, MoreThanAHundredBoundaryCrossingsAreAllKept) {
 
 TEST(Tefx, AKinkBesideTheBoundaryIsNoStretchAlongIt) {
   // A path in the square's plane from (-1, 0) along y = 0 to a kink just
-  // inside the left edge x = -0.5 and on to (0.2, 0.3), inside, or the
-  // same path the other way.  The edge meets the boundary once, across:
-  // the boundary record has both sides still open (never "along the
-  // boundary tedge", 4) and the face's records are the crossing onto the
-  // edge x = -0.5, lying in the face on the inner side, and the inner
-  // end.  The curve intersector finds the crossing and the kink within
-  // the tolerance of each other, the stretch between them coincident.
-  for (double off : {0.0, 1e-8, 1e-7, 5e-7})
+  // inside the left edge x = -0.5 (off > 0) or just outside it (off < 0)
+  // and on to (0.2, 0.3), inside, or the same path the other way.  The
+  // edge meets the boundary once, across: the boundary record has both
+  // sides still open (never "along the boundary tedge", 4) and the face's
+  // records are the crossing onto the edge x = -0.5, lying in the face on
+  // the inner side, and the inner end.  The curve intersector finds the
+  // crossing and the kink within the tolerance of each other, the stretch
+  // between them coincident.  A kink outside is the end of the plane
+  // patch's piece before it, not the path's: the path runs on into the
+  // face (the stretch after the crossing was said to lie outside).
+  for (double off : {0.0, 1e-8, 1e-7, 5e-7, -1e-8, -1e-7, -5e-7})
     for (int back = 0; back < 2; back++) {
       char name[64];
-      snprintf(name, sizeof name, "kink %g inside%s", off, back ? ", path reversed" : "");
+      snprintf(name, sizeof name, "kink %g %s%s", fabs(off), off < 0 ? "outside" : "inside",
+               back ? ", path reversed" : "");
       SCOPED_TRACE(name);
+      // Where the second leg crosses the edge when the kink is outside.
+      const double y_at = off < 0 ? 0.3 * -off / (0.7 - off) : 0.0;
       const std::vector<double> out = {-1, 0, 0}, kink = {-0.5 + off, 0, 0}, in = {0.2, 0.3, 0};
       const std::vector<double> &from = back ? in : out, &to = back ? out : in;
       std::vector<AG_SPLINE *> legs = {MakeLine(3, from, kink, 0, 1), MakeLine(3, kink, to, 1, 2)};
@@ -504,7 +510,7 @@ TEST(Tefx, AKinkBesideTheBoundaryIsNoStretchAlongIt) {
       ASSERT_EQ(got.size(), 2u);
       const Hit &at = got[back ? 1 : 0], &end = got[back ? 0 : 1];
       EXPECT_NEAR(at.P[0], -0.5, 1e-12);
-      EXPECT_NEAR(at.P[1], 0.0, 1e-12);
+      EXPECT_NEAR(at.P[1], y_at, 1e-12);
       EXPECT_TRUE(at.bte);
       EXPECT_EQ(at.side0, back ? 3 : 0);
       EXPECT_EQ(at.side1, back ? 0 : 3);

@@ -258,11 +258,8 @@ TEST(XffGeneralTol, TedgesMeetTheTolerancesTheyReport) {
  * meets the tolerances it reports. */
 TEST(XffGeneralTol, BooleanResultsKeepTheTolerancesTheirTedgesReport) {
   const char *kOps[3] = {"union", "intersection", "difference"};
-  // Booleans that fail by name at present, by "row/operation".
-  const std::map<std::string, std::string> known = {
-      {"sphere on its seam, every surface free-form/intersection",
-       "stage 3: the pieces' senses on the seam disagree (5893/1)"},
-  };
+  // Booleans that fail by name at present, by "row/operation": none.
+  const std::map<std::string, std::string> known = {};
   for (const GtRow &r : kGtRows) {
     if (r.name == std::string("freeform overlap")) continue;  // overlaps only
     for (int op = 0; op < 3; op++) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <string>
 #include <vector>
 
 #include "ag/ag.h"
@@ -117,6 +118,24 @@ int MergeCount(const AG_XSS_PSEG *p) {
   return n;
 }
 
+/* The merge of the pair's nodes into f's chains leaves one piece of the
+ * given number of records from the node of id 11 at y = 0 to the node of
+ * id 12 at y = 1. */
+void MergeExpectOnePiece(AG_FFXD_NODE *pair, MergeFix &f, int records) {
+  int st = 0;
+  EXPECT_EQ(ag_xff_merge_pieces(pair, &f.xsh, &f.work, 1e-6, &st), 0);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(f.Chains(), 1);
+  AG_SSX_END *first = ag_ssx_pseg_first(f.xsh.pseg0), *last = ag_ssx_pseg_last(f.xsh.pseg0);
+  EXPECT_EQ(first->code, -3);
+  EXPECT_EQ(first->id, 11);
+  EXPECT_EQ(last->code, 3);
+  EXPECT_EQ(last->id, 12);
+  EXPECT_NEAR(first->P[1], 0.0, 1e-12);
+  EXPECT_NEAR(last->P[1], 1.0, 1e-12);
+  EXPECT_EQ(MergeCount(f.xsh.pseg0), records);
+}
+
 TEST(XffMerge, ANodeOnATracedEndMakesItABoundaryEnd) {
   MergeFix f;
   AG_XSS_PSEG *p = f.Line(0, 1, 3);
@@ -161,20 +180,9 @@ TEST(XffMerge, NodesInsideAPieceCutItToBothFaces) {
      * directions. */
     f.Node(pair.node, P0, flip ? Tn : T, flip ? 2 : -2, 11);
     f.Node(pair.node, P1, flip ? Tn : T, flip ? -2 : 2, 12);
-    int st = 0;
-    EXPECT_EQ(ag_xff_merge_pieces(pair.node, &f.xsh, &f.work, 1e-6, &st), 0);
-    EXPECT_EQ(st, 0);
-    ASSERT_EQ(f.Chains(), 1);
-    AG_SSX_END *first = ag_ssx_pseg_first(f.xsh.pseg0), *last = ag_ssx_pseg_last(f.xsh.pseg0);
-    EXPECT_EQ(first->code, -3);
-    EXPECT_EQ(first->id, 11);
-    EXPECT_EQ(last->code, 3);
-    EXPECT_EQ(last->id, 12);
-    EXPECT_NEAR(first->P[1], 0.0, 1e-12);
-    EXPECT_NEAR(last->P[1], 1.0, 1e-12);
-    EXPECT_EQ(first->T[1], 1.0);
     /* The records at 0.4 and 0.9 in between. */
-    EXPECT_EQ(MergeCount(f.xsh.pseg0), 4);
+    MergeExpectOnePiece(pair.node, f, 4);
+    EXPECT_EQ(ag_ssx_pseg_first(f.xsh.pseg0)->T[1], 1.0);
   }
 }
 
@@ -198,6 +206,36 @@ TEST(XffMerge, ToEndNegatesCodesAndDirectionsForOppositeFlips) {
     EXPECT_EQ(e->next, e);
     ag_mem_free(&e);
   }
+}
+
+/* The chain along x = 0.5 from y = 0 to 1 and, at each of its ends, a
+ * second node of the same point and direction: the end of a boundary
+ * piece lying in the other face arriving at y = 0 (code 2) and the start
+ * of one leaving y = 1 (code -2), as where a seam running in the other
+ * face meets the traced curve.  Whatever the nodes' order in the ring,
+ * the curve's own nodes take its ends and the boundary pieces' nodes go
+ * beside them, outside the piece kept. */
+TEST(XffMerge, NodesOfBoundaryPiecesAtATracedEndLeaveItWholeInAnyOrder) {
+  for (int flip = 0; flip < 2; flip++)
+    for (int order = 0; order < 2; order++) {
+      SCOPED_TRACE(std::string(flip ? "opposite flips" : "same flips") +
+                   (order ? ", boundary pieces' nodes first" : ", the curve's nodes first"));
+      MergeFix f(flip);
+      f.Line(0, 1, 3);
+      PairNode pair(f.A.get(), f.B.get());
+      const double P0[3] = {0.5, 0, 0}, P1[3] = {0.5, 1, 0};
+      const double T[3] = {0, 1, 0}, Tn[3] = {0, -1, 0};
+      const double *Tf = flip ? Tn : T;
+      const int sg = flip ? -1 : 1;
+      struct N {
+        const double *P;
+        int code, id;
+      } curve[2] = {{P0, -2 * sg, 11}, {P1, 2 * sg, 12}},
+        bound[2] = {{P0, 2 * sg, 21}, {P1, -2 * sg, 22}};
+      for (int k = 0; k < 2; k++)
+        for (const N &n : (k == order ? curve : bound)) f.Node(pair.node, n.P, Tf, n.code, n.id);
+      MergeExpectOnePiece(pair.node, f, 3);
+    }
 }
 
 /* A node far from every end (more than 1.0) and on no piece: the merge

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -1128,18 +1129,128 @@ class MeshCommandTest : public CommandTest {
   }
 };
 
+// A small window of its own in the screen's corner: a click on it runs
+// the test's code inside whatever message loop is running then (the
+// dialog's), so that a test can look at the model between two clicks of
+// the dialog or change the conditions the dialog meets.
+struct ClickProbe {
+  static constexpr const char *kTitle = "mesh probe";
+  static std::function<void()> &Action() {
+    static std::function<void()> action;
+    return action;
+  }
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_LBUTTONDOWN && Action()) Action()();
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  HWND window = nullptr;
+  explicit ClickProbe(std::function<void()> action) {
+    Action() = std::move(action);
+    // Registered again in each test (a second registration is refused).
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = g_hInstance;
+    wc.lpszClassName = "MeshProbe";
+    RegisterClassA(&wc);
+    // Typing still goes where it went before; the probe stays above the
+    // main window, which covers the screen.
+    HWND focus = GetFocus(), active = GetActiveWindow();
+    window = CreateWindowExA(0, "MeshProbe", kTitle, WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, nullptr, nullptr,
+                             g_hInstance, nullptr);
+    if (active) SetActiveWindow(active);
+    if (focus) SetFocus(focus);
+    if (window) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  ~ClickProbe() {
+    if (window) DestroyWindow(window);
+    Action() = nullptr;
+  }
+  static std::string Click() { return std::string("click ") + kTitle + " 8 8"; }
+};
+
+// OK after a Preview with unchanged settings hands back the very mesh the
+// Preview made and linked in (same header, same arrays), without meshing
+// again.
 TEST_F(MeshCommandTest, OkAfterAnUnchangedPreviewKeepsThePreviews) {
   AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
   const std::vector<ObjectHeader *> before = ModelHeaders();
-  CommandRun r = Run({"Mesh", ClickItem(MESH_ITEM_PREVIEW), ClickItem(IDOK)});
+  ObjectHeader *shown = nullptr;
+  const double *shownPoints = nullptr;
+  const int32_t *shownFaces = nullptr;
+  int32_t shownCount = 0;
+  ClickProbe probe([&] {
+    // The previews are linked at the head of the model while the dialog runs.
+    for (ObjectHeader *h = FirstHeader; h; h = h->next)
+      if (MeshOf(h)) {
+        shown = h;
+        shownPoints = MeshOf(h)->points;
+        shownFaces = MeshOf(h)->faces;
+        shownCount++;
+      }
+  });
+  ASSERT_NE(probe.window, nullptr);
+  CommandRun r = Run({"Mesh", ClickItem(MESH_ITEM_PREVIEW), ClickProbe::Click(), ClickItem(IDOK)});
   EXPECT_EQ(Count(r, "Generating triangles - please wait."), 1) << r.Text();
   EXPECT_EQ(Count(r, "Created a mesh with "), 1) << r.Text();
+  ASSERT_EQ(shownCount, 1) << "the preview was not linked in when the probe was clicked";
   ASSERT_EQ(r.created.size(), 1u);
+  EXPECT_EQ(r.created[0], shown);
   MeshObject *m = MeshOf(r.created[0]);
   ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->points, shownPoints);
+  EXPECT_EQ(m->faces, shownFaces);
   EXPECT_GT(m->faceCount, 0);
   EXPECT_NE(m->textureCoords, nullptr);
   EXPECT_EQ(ModelHeaders().size(), before.size() + 1);
+}
+
+// The mesher failing inside the dialog (its large arrays refused): the
+// Preview says "Couldn't create a mesh.\n" instead of the count, links
+// nothing in, and OK then makes nothing; with memory again, the same
+// dialog meshes on OK.  The failure is armed and disarmed by clicks of the
+// probe, so only the Preview's meshing meets it.
+TEST_F(MeshCommandTest, TheMesherFailingInTheDialogMakesNoMesh) {
+  AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
+  // Enough triangles that the mesher's arrays pass the limit below.
+  MeshSettings.minTriangles = 20000;
+  for (bool retry : {false, true}) {
+    const std::vector<ObjectHeader *> before = ModelHeaders();
+    std::unique_ptr<MallocLimit> limit;
+    int refused = 0;
+    bool previewShown = false;
+    ClickProbe probe([&] {
+      if (!limit) {
+        limit.reset(new MallocLimit(64 << 10));
+        return;
+      }
+      refused = limit->refused();
+      limit.reset();
+      for (ObjectHeader *h = FirstHeader; h; h = h->next) previewShown = previewShown || MeshOf(h) != nullptr;
+    });
+    ASSERT_NE(probe.window, nullptr);
+    std::vector<std::string> steps = {"Mesh", ClickProbe::Click(), ClickItem(MESH_ITEM_PREVIEW),
+                                      ClickProbe::Click()};
+    // A changed setting meshes again on OK, now with memory enough.
+    if (retry) steps.push_back(ClickItem(MESH_ITEM_UNIFORM));
+    steps.push_back(ClickItem(IDOK));
+    CommandRun r = Run(steps);
+    EXPECT_EQ(limit, nullptr) << "the probe was not clicked twice";
+    EXPECT_GT(refused, 0) << r.Text();
+    EXPECT_FALSE(previewShown);
+    EXPECT_EQ(Count(r, "Couldn't create a mesh."), 1) << r.Text();
+    if (!retry) {
+      EXPECT_EQ(Count(r, "Created a mesh with "), 0) << r.Text();
+      EXPECT_TRUE(r.created.empty());
+      EXPECT_EQ(ModelHeaders(), before);
+    } else {
+      EXPECT_EQ(Count(r, "Created a mesh with "), 1) << r.Text();
+      ASSERT_EQ(r.created.size(), 1u);
+      ASSERT_NE(MeshOf(r.created[0]), nullptr);
+      EXPECT_GE(MeshOf(r.created[0])->faceCount, 20000 / 2);
+      EXPECT_EQ(ModelHeaders().size(), before.size() + 1);
+    }
+  }
 }
 
 // The meshes of Mesh and BreakAngle saved and read back keep their

@@ -12,7 +12,9 @@
 
 #include "af_ag/af_ag.h"
 #include "command_fixture.h"
+#include "display/palette.h"
 #include "display/surface_access.h"
+#include "display/view.h"
 #include "kobject_fixtures.h"
 #include "render/control_points.h"
 #include "shell/settings.h"
@@ -285,6 +287,62 @@ TEST_F(ControlPointsTest, ShowCVShowGrevAndHideCV) {
   EXPECT_EQ(r->pointsMode, 0);
   EXPECT_EQ(AgTopRecord(face)->pointsMode, 0);
   EXPECT_EQ(curve->flags & HEADER_SELECTED, 0u);
+}
+
+// Whether anything is drawn within a pixel of where p lands in the frame
+// buffer.
+bool DrawnNear(const Viewport *vp, const double p[3]) {
+  double q[2];
+  if (!WorldToScreen(p, q, vp)) return false;
+  const int x0 = (int)floor(q[0]), y0 = (int)floor(q[1]);
+  for (int y = y0 - 1; y <= y0 + 1; y++)
+    for (int x = x0 - 1; x <= x0 + 1; x++)
+      if (x >= 0 && y >= 0 && x < vp->width && y < vp->height && vp->rows[y][x] != g_BackgroundColorIndex)
+        return true;
+  return false;
+}
+
+// The control polygon ShowCV draws: every side between neighbouring shown
+// points, and on a closed curve the side from the last shown point back
+// to the first; an open curve through the same points has no such side.
+// Each side is probed at its middle, away from the point markers.
+TEST_F(ControlPointsTest, ShowCVDrawsTheClosingSideOfAClosedCurveOnly) {
+  const double ring[5][3] = {{0, 0, 0}, {4, 0, 0}, {5, 4, 0}, {2, 6, 0}, {-1, 3, 0}};
+  for (bool closed : {true, false}) {
+    // Closed: a uniform cubic whose last three points repeat its first
+    // three.  Open: a clamped cubic through the five points.
+    const int n = closed ? 8 : 5;
+    AF_NURB c = {3, 0, 4, n, nullptr, nullptr};
+    AllocNurbsCurve(&c);
+    for (int i = 0; i < n; i++) memcpy(c.cv + 3 * i, ring[i % 5], sizeof ring[0]);
+    if (closed)
+      for (int k = 0; k < n + 2; k++) c.knot[k] = k;
+    else
+      MakeClampedUniformKnots(c.knot, 4, n);
+    ASSERT_EQ(AF_IsNurbClosed(&c) != 0, closed);
+    ObjectHeader *h = AddSelected(NurbsToAgCurve(&c));
+    FreeNurbsCurve(&c);
+    ASSERT_NE(h, nullptr);
+    RunCommand(FindCommand("zea"));
+    Run({"ShowCV"});
+    HangerRecord *r = AgTopRecord(h);
+    ASSERT_EQ(r->pointsMode, 1);
+    ASSERT_GT(r->pointCount, 3);
+    Viewport *top = Named("Top");
+    ASSERT_NE(top, nullptr);
+    g_ControlPolygonDash = 1;
+    memset(top->bits, g_BackgroundColorIndex, (size_t)top->imageSize);
+    DrawControlPolygon(r->object, top);
+    const int32_t last = r->pointCount - 1;
+    for (int32_t i = 0; i <= last; i++) {
+      const int32_t j = i == last ? 0 : i + 1;
+      const double *a = r->pointPointers[i], *b = r->pointPointers[j];
+      const double mid[3] = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+      EXPECT_EQ(DrawnNear(top, mid), closed || j != 0) << (closed ? "closed " : "open ") << i << "-" << j;
+    }
+    Run({"HideCV"});
+    InCommand([h] { DeleteHeader(h); });
+  }
 }
 
 TEST_F(ControlPointsTest, DeleteRemovesSelectedCurvePoints) {

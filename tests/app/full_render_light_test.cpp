@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -158,6 +159,62 @@ TEST_F(FullRenderLightTest, AKeptShadowMapIsDrawnAgainWhenAnythingItShowsChanges
   FreeLightList(&b);
   free(objs);
   SkipBackFaces = 0;
+}
+
+// A map keeps the nearest depth at each texel, whatever order the faces
+// come in; a face that lies behind what the map holds under it need not be
+// drawn.  Each scene's map equals the map of its objects, and of each
+// object's faces, taken the other way round: squares a few dozen texels
+// across under a square nearer the light (inside it, a texel past each
+// side, larger), and closed boxes whose far faces the near ones hide.
+TEST_F(FullRenderLightTest, AShadowMapIsTheSameInEveryDrawingOrder) {
+  using Quads = std::vector<std::array<std::array<double, 3>, 4>>;
+  const auto square = [](double x0, double y0, double x1, double y1, double z) {
+    return Quads{{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}};
+  };
+  const auto box = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+    const double lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+    return render_fixtures::BoxQuads(lo, hi);
+  };
+  const Quads top = square(-1, -1, 1, 1, 4);
+  // The map is 200 texels across the cone's base, 9 units from its
+  // centre at 14 below the apex: the top square's edges are 15.6 texels
+  // from the centre (rounded corners at 84 and 116), the lower square's at
+  // 1.216 are 17.2 (corners at 83 and 117), so that it shows in just the
+  // one column or row past the top square's (the right end is never
+  // drawn).
+  struct Scene {
+    const char *name;
+    std::vector<Quads> objects;
+  };
+  const Scene scenes[] = {
+      {"below, inside", {top, square(-0.8, -0.8, 0.8, 0.8, 3)}},
+      {"below, a texel past the right", {top, square(-0.8, -0.8, 1.216, 0.8, 3)}},
+      {"below, a texel past the left", {top, square(-1.216, -0.8, 0.8, 0.8, 3)}},
+      {"below, a texel past the top", {top, square(-0.8, -0.8, 0.8, 1.216, 3)}},
+      {"below, a texel past the bottom", {top, square(-0.8, -1.216, 0.8, 0.8, 3)}},
+      {"below, larger", {top, square(-1.5, -1.5, 1.5, 1.5, 3)}},
+      {"the same height", {top, square(-0.8, -0.8, 0.8, 0.8, 4)}},
+      {"closed boxes", {box(-1, -1, 2, 1, 1, 4), box(2, -1, 1, 3, 1, 2)}},
+  };
+  Spot(9, 14);
+  ShadowMapSize = 200;
+  for (const Scene &sc : scenes) {
+    std::vector<uint16_t> maps[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      std::vector<ObjectHeader *> added;
+      for (size_t i = 0; i < sc.objects.size(); ++i) {
+        Quads q = sc.objects[k ? sc.objects.size() - 1 - i : i];
+        if (k) std::reverse(q.begin(), q.end());
+        added.push_back(Add(render_fixtures::QuadsMesh(q)));
+      }
+      maps[k] = SpotMap(top_, true);
+      for (ObjectHeader *h : added) InCommand([h] { DeleteHeader(h); });
+    }
+    ASSERT_FALSE(maps[0].empty()) << sc.name;
+    EXPECT_NE(std::count(maps[0].begin(), maps[0].end(), 0xFFFF), (ptrdiff_t)maps[0].size()) << sc.name;
+    EXPECT_EQ(maps[0], maps[1]) << sc.name;
+  }
 }
 
 TEST_F(FullRenderLightTest, TheSquaresShadowIsItsProjectionFromTheApex) {
@@ -642,13 +699,14 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
   const double offsetWas = ShadowOffset;
   ShadowOffset = 0.0;
   std::mt19937 rng(7);
-  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}, {9, 9}, {41, 41}};
+  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}, {9, 9}, {41, 41}, {48, 48}};
+  const int32_t batchesWas = g_SpanBatches;
   int64_t lit = 0, shaded = 0, outside = 0;
   for (const auto &size : sizes) {
     const int32_t n = size[0], h = size[1];
     std::vector<uint16_t> map((size_t)n * h);
     const int32_t nt = ShadowTilesPerRow(n);
-    std::vector<uint16_t> tiles(2 * (size_t)nt * nt), scratch(2 * (size_t)n);
+    std::vector<uint16_t> tiles(2 * (size_t)nt * nt), plainTiles(tiles.size()), scratch(2 * (size_t)n);
     Viewport view;
     memset(&view, 0, sizeof view);
     view.zWidth = n, view.zHeight = h, view.zBuffer = map.data();
@@ -677,7 +735,13 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
           map[(size_t)y * n + x] = (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v);
         }
       const bool square = n == h;
-      if (square) BuildShadowTiles(map.data(), n, tiles.data(), scratch.data());
+      if (square) {
+        // Built with and without the AVX2 path (the same where there is none).
+        g_SpanBatches = 0;
+        BuildShadowTiles(map.data(), n, plainTiles.data(), scratch.data());
+        g_SpanBatches = batchesWas;
+        BuildShadowTiles(map.data(), n, tiles.data(), scratch.data());
+      }
       const double w = t + SHADOW_TEST_STEPS + 0.25;
       for (double sx : xs)
         for (double sy : ys) {
@@ -697,6 +761,8 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
           if (square) {
             ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0, tiles.data()), expect)
                 << "tiled " << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
+            ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0, plainTiles.data()), expect)
+                << "plain tiles " << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
           }
         }
     }

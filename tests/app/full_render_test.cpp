@@ -323,6 +323,75 @@ TEST_F(FullRenderTest, TransparentFragmentsBlendInDepthOrder) {
   }
 }
 
+// A face drawn after another need not be scanned where it lies wholly
+// behind what the band holds; the picture must be the one of any drawing
+// order (the first drawn keeps a tie).  Small squares, given in internal
+// pixels, in a picture of two bands (rows 50..149 and 0..50) that most of
+// them cross; two anchors fix the depth range, so that a step is known.
+TEST_F(FullRenderTest, FacesBehindWhatIsDrawnLeaveThePictureOfEveryDrawingOrder) {
+  UseViewportResolution = 0;
+  CustomRenderWidth = 96, CustomRenderHeight = 150;
+  struct Square {
+    double x0, y0, x1, y1, z;  // internal pixels; z a height, or steps over the first square's
+    bool stepped;
+  };
+  const auto add = [&](const Square &q, uint8_t r, uint8_t g, uint8_t b, double step) {
+    double lo[3], hi[3];
+    TopWorld(q.x0, q.y0, lo);
+    TopWorld(q.x1, q.y1, hi);
+    const double z = q.stepped ? 1.0 + q.z * step : q.z;
+    return Add(Painted(Plane(fmin(lo[0], hi[0]), fmin(lo[1], hi[1]), fmax(lo[0], hi[0]), fmax(lo[1], hi[1]), z), r,
+                       g, b, 0, 0, nullptr));
+  };
+  const Square anchors[2] = {{2.3, 2.3, 6.3, 6.3, 0.0, false}, {88.3, 140.3, 92.3, 144.3, 2.0, false}};
+  struct Case {
+    const char *name;
+    Square first, second;
+    bool tie;  // same depth: the picture of the first alone
+  };
+  const Square front = {30.3, 40.3, 50.3, 60.3, 1.0, false};
+  const Case cases[] = {
+      {"lower, inside", front, {33.3, 43.3, 47.3, 57.3, 0.5, false}, false},
+      {"lower, a column past the right", front, {33.3, 43.3, 51.6, 57.3, 0.5, false}, false},
+      {"lower, a column past the left", front, {29.1, 43.3, 47.3, 57.3, 0.5, false}, false},
+      {"lower, a row past the top", front, {33.3, 43.3, 47.3, 61.6, 0.5, false}, false},
+      {"lower, a row past the bottom", front, {33.3, 39.1, 47.3, 57.3, 0.5, false}, false},
+      {"lower, in one band", {30.3, 100.3, 50.3, 120.3, 1.0, false}, {33.3, 103.3, 47.3, 117.3, 0.5, false}, false},
+      {"lower, larger than the first", front, {20.3, 30.3, 60.3, 70.3, 0.5, false}, false},
+      {"two and a half steps higher", front, {33.3, 43.3, 47.3, 57.3, 2.5, true}, false},
+      {"a step and a half higher", front, {33.3, 43.3, 47.3, 57.3, 1.5, true}, false},
+      {"the same height", front, {33.3, 43.3, 47.3, 57.3, 1.0, false}, true},
+  };
+  // The render's view of the picture, and the depth steps per unit of
+  // height, from the anchors alone (they set the depth range).
+  std::vector<ObjectHeader *> fixed;
+  ObjectHeader *probe = Add(Painted(Plane(-1, -1, 1, 1, 0.0), 1, 2, 3, 0, 0, nullptr));
+  Render(top_);
+  InCommand([probe] { DeleteHeader(probe); });
+  for (const Square &a : anchors) fixed.push_back(add(a, 90, 90, 90, 0.0));
+  Render(top_);
+  const double step = 1.0 / g_InternalView.depthScale;
+  for (const Case &c : cases) {
+    Picture orders[2];
+    // The first red, the second green: drawn in order, then the other way
+    // (or, for a tie, the first alone).  A new object goes to the head of
+    // the model, which is drawn from its head: the last added is drawn
+    // first.
+    for (int32_t k = 0; k < 2; ++k) {
+      std::vector<ObjectHeader *> added;
+      added.push_back(k ? add(c.first, 255, 0, 0, step) : add(c.second, 0, 255, 0, step));
+      if (k == 0 || !c.tie) added.push_back(k ? add(c.second, 0, 255, 0, step) : add(c.first, 255, 0, 0, step));
+      orders[k] = Render(top_);
+      for (ObjectHeader *h : added) InCommand([h] { DeleteHeader(h); });
+    }
+    ASSERT_EQ(orders[0].w, 96) << c.name;
+    int32_t differ = 0;
+    for (size_t i = 0; i < orders[0].px.size(); ++i) differ += orders[0].px[i] != orders[1].px[i];
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+  for (ObjectHeader *h : fixed) InCommand([h] { DeleteHeader(h); });
+}
+
 TEST_F(FullRenderTest, InvisibleFragmentsAreStillCounted) {
   Add(Painted(Plane(-16, -16, 16, 16, 1), 0, 0, 0, 0, 255, nullptr));
   const size_t before = Lines().size();

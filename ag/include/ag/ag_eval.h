@@ -39,6 +39,10 @@ struct AG_EVAL_FAIL {
 const AG_EVAL_FAIL *ag_eval_last_fail(void);
 /* Counts a failure of routine with the failure code error: returns error. */
 int ag_eval_note_fail(int routine, int error);
+/* The calling thread's failure count, to compare before and after the
+ * calls of a routine that must not hand on results made from a failed
+ * evaluation. */
+inline long ag_eval_fail_count(void) { return ag_eval_last_fail()->count; }
 
 /* ------------------------------------------------------------------------
  * Locating and evaluating curves and splines

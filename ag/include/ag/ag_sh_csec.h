@@ -33,8 +33,9 @@ enum {
  * Null with *status untouched when A, B or status is null, the boxes lie
  * more than AG_SH_CSEC_BOX_TOL apart or no chain crosses A.  On a failure
  * null, the error hook called with AG_ERR_SH_CSEC and AG_SH_CSEC_ERR_*
- * (*status nonzero; inner routines report first) and A possibly split in
- * part: callers work on copies. */
+ * (*status nonzero; inner routines report first, and a step during which
+ * an evaluation failed fails with the evaluator's routine id and code
+ * reported first) and A possibly split in part: callers work on copies. */
 AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
 /* The last step of a section: A's faces split along *XA
  * (ag_sh_split_faces) and handed to a new shell (ag_sh_from_faces), A
@@ -63,10 +64,12 @@ enum {
  *      boxes lie more than AG_SH_CSEC_BOX_TOL apart);
  *   1  tedges of one shell cross faces of the other but no segment was
  *      made (both lists empty);
- *  -1, -3, -4  the step AG_SH_SH_SEGS_ERR_* failed: both lists freed with
- *      their tedges and the error hook called with AG_ERR_SH_SH_SEGS and
- *      the error on a status word of this routine's own (the caller's
- *      words are untouched).
+ *  -1, -3, -4  the step AG_SH_SH_SEGS_ERR_* failed (also when an
+ *      evaluation failed during it: the hook is first called with the
+ *      evaluator's routine id and code): both lists freed with their
+ *      tedges and the error hook called with AG_ERR_SH_SH_SEGS and the
+ *      error on a status word of this routine's own (the caller's words
+ *      are untouched).
  * Nothing for a null code address. */
 void ag_sh_sh_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
                    AG_FACE_TEDLS **XB, int *code);

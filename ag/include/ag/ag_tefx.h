@@ -223,7 +223,8 @@ int ag_face_inner_pt(AG_FACE *face, double *u, double *v, double gap2, int *on_b
 /* The class of the surface point at uv against the face: 3 / -3 inside /
  * outside by the ray test (no edge near), 2 / -2 beyond tol inside /
  * outside, 1 / -1 within tol on the inside / outside, 4 undecided, -4 the
- * surface cannot be evaluated.  Outputs (each may be null): Q the nearest
+ * surface or a boundary edge near the point cannot be evaluated (then
+ * flag 2 for the edge).  Outputs (each may be null): Q the nearest
  * boundary point, bte its tedge, bt its edge parameter, pt (2 doubles) its
  * pedge parameters, dist the signed distance (+-1 beyond tol), flag 2 a
  * candidate search failed, 3 on a boundary by the ray test, 1 undecided. */
@@ -251,9 +252,14 @@ struct AG_TE_NEAR {
  * direction (zero counts as positive).
  * @return (also in *status) 0 found; 2 no point of the edge found (or no
  *         edge or surface point); 3 an edge direction of zero length; 4 an
- *         evaluation failed (error hook 4336: error 1 the edge, 2 the
- *         normal). */
+ *         evaluation failed (error hook AG_ERR_FACE_PT_CLASS: error 1 the
+ *         edge, 2 the normal). */
 int ag_te_near_pt(AG_TE_NEAR *r, int *status);
+/* Routine id of the point classification's error reports: ag_te_near_pt's
+ * errors 1 and 2, and error 3 from the callers that stop where the class
+ * came out -4 (a failed evaluation). */
+#define AG_ERR_FACE_PT_CLASS 4336
+#define AG_FACE_PT_CLASS_ERR_EVAL 3
 /* The parameters of the face's point closest to P into uv: the foot on
  * the surface when it lies inside the face, else the nearest point of the
  * face's edges mapped onto the face.

@@ -115,10 +115,14 @@ int ag_xcs_tor(AG_SPLINE *span, AG_XCS_HEADER *hdr, double *A, int *nA, double *
 /* ------------------------------------------------------------------------
  * Points from candidates, span ends and edge codes
  * ------------------------------------------------------------------------ */
+/* The flag the point builders below and ag_xcs_classify set when an
+ * evaluation failed: what they added may be missing or wrong. */
+#define AG_XCS_FLAG_EVAL 5
 /* Adds to h a point for every parameter of A (nA values) and then of B
  * whose span point the surface holds within h->eps (ag_pt_on_srf_tol),
  * freeing those merged.  *flag becomes 2 when the surface has no analytic
- * type and 1 when its record could not be had; otherwise it is untouched. */
+ * type, 1 when its record could not be had and AG_XCS_FLAG_EVAL when an
+ * evaluation failed; otherwise it is untouched. */
 void ag_xcs_add_cands(AG_SPLINE *span, AG_XCS_HEADER *h, int nA, const double *A, int nB,
                       const double *B, int *flag);
 /* The same for the span's two end parameters. */
@@ -139,7 +143,8 @@ void ag_xcs_conv_codes(AG_XCS_HEADER *h);
 /* Side codes of the points of one span's ring (ascending t), from the
  * surface's signed distance at the nearest samples before and after each
  * point (candidate lists A and B sorted, counts -1 read as empty), the
- * span ends, and the edge exits.  *flag 1 when a distance could not be had. */
+ * span ends, and the edge exits.  *flag 1 when a distance could not be had,
+ * AG_XCS_FLAG_EVAL when an evaluation failed. */
 void ag_xcs_classify(AG_CSXD **ring, double eps, AG_SPLINE *span, AG_SURFACE *srf,
                      const double *A, int nA, const double *B, int nB, int *flag);
 /* One Bezier span against the analytic surface of hdr: candidates, span
@@ -158,8 +163,8 @@ void ag_xcs_piece_spans(AG_SPLINE *bs, AG_XCS_HEADER *hdr, int *flag);
  * holders (either may be null) keep the subdivision trees between calls:
  * a tree found there is reused, and the tree used is left there.
  * *status (when given): 0; 1 when a span's surface data or a distance
- * could not be had; 2 when the subdivision met a kernel error (points
- * found before it stay).
+ * could not be had or an evaluation failed; 2 when the subdivision met a
+ * kernel error (points found before it stay).
  * @return 1 when the ring holds points, else 0. */
 int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA_NODE **stree);
 /* ag_x_bs_srf_eps without trees kept. */

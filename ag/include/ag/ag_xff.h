@@ -170,7 +170,19 @@ int ag_xff_chain_inside(AG_FACE *fA, AG_FACE *fB, AG_XSS_PSEG *chain, int *statu
  * boundary end; a chain without boundary ends kept whole when inside).
  * @return 1; 0 only with *status set. */
 int ag_xff_trim_chains(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, int *status);
-/* The pair's segment nodes placed into the header's chains, the chains
+/* Unit normals of two surfaces touching at a point are parallel when the
+ * absolute value of their dot product reaches this (the contact finder's
+ * slack of 0.01 sqrt(machine epsilon)). */
+#define AG_XFF_CONTACT_COS (1.0 - 0.01 * AG_SSX_SQRT_EPS)
+/* 1 when segment node n lies where the pair's surfaces touch along a
+ * line through it in its direction: the points on both surfaces within
+ * max(tol, the distance tolerance), the normals parallel
+ * (AG_XFF_CONTACT_COS) and one double branch direction (ag_ssx_sing_dirs)
+ * along the node's tangent (AG_XFF_NEAR_COS).  0 otherwise, also after a
+ * failed evaluation (*status 1). */
+int ag_xff_node_on_contact(const AG_FFXD_NODE *pair, const AG_FFSEG *n, double tol, int *status);
+/* The pair's segment nodes placed into the header's chains (those that
+ * match an ordinary end first, then the others in ring order), the chains
  * trimmed to both faces and their ends moved onto the seam sides the
  * nodes lie on.
  * @return 0 done;
@@ -178,7 +190,9 @@ int ag_xff_trim_chains(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, int *status)
  *         without nodes stay);
  * @return 2 a segment node found no place in the chains (nodes that
  *         bound overlap pieces along a tedge running inside the other
- *         face need none: the finishing steps make those pieces);
+ *         face need none: the finishing steps make those pieces; nor do
+ *         nodes on a line where the surfaces touch,
+ *         ag_xff_node_on_contact: it bounds nothing);
  * @return 3 the trim or a seam test failed.
  * Results 2 and 3 also go to the error hook (AG_XFF_ERR_MERGE, error =
  * the result) unless *status is already set. */
@@ -220,6 +234,10 @@ int ag_xff_tedls(AG_FACE *fA, AG_FACE *fB, AG_SSX_WORK *work, AG_XSS_HEADER *xh,
  * max(2e-6, ftol).  *status 0 success; 1 the progress callback asked to
  * stop; -1 a face is not a face; else the failing step's (a builder's
  * status word, AG_XFF_ERR_MERGE, AG_XFF_ERR_TREE, AG_SSX_NO_MEMORY, ...).
+ * When an evaluation failed during the call (ag_eval_last_fail) the error
+ * hook is called with the evaluator's routine id and code, both lists are
+ * emptied and *status is nonzero: the hook's value (1 when it stores
+ * none) where the steps left 0 or 1, else the step's own.
  * The caller deletes the header with its lists. */
 void ag_x_face_face(AG_XFF_HEADER *h, int *status);
 /* The set-up of ag_x_face_face; cross set adds the crossing segments of
@@ -234,7 +252,11 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
 void ag_xff_unify_ids(AG_FFX_HOLDER *holder, AG_TEFX *TA, AG_TEFX *TB);
 /* The intersection of the pair's two faces (pair->fA first) into the two
  * lists: coincident surfaces, a closed form, or the general method, then
- * orientation and finishing.  Vertex ids from ++*idc. */
+ * orientation and finishing.  Vertex ids from ++*idc.  *status is the
+ * failing step's; when an evaluation failed during the call and no step
+ * set it, the error hook gets the evaluator's routine id and code
+ * (ag_eval_last_fail), *status its value (1 when it stores none) and
+ * both lists are emptied. */
 void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status);
 /* The general method: subdivision, the four steps, the merge and the

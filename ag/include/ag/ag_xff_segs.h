@@ -15,8 +15,10 @@
 /* Progress tick id polled after every crossing record. */
 #define AG_XFF_SEGS_TICK 6880
 /* Routine id of the error hook when a node cannot be allocated or filed
- * (error 1). */
+ * (error 1) or a face cannot be evaluated at a crossing (error
+ * AG_XFF_SEGS_ERR_EVAL). */
 #define AG_ERR_XFF_SEGS 6880
+#define AG_XFF_SEGS_ERR_EVAL 2
 /* A crossing inside the other face with no matching record on the other
  * side gives nodes only when its closeness to the other face's boundary
  * exceeds -AG_XFF_SEGS_CLOSE machine epsilons. */

@@ -135,12 +135,23 @@ AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
   CsecAllowed ok;
   int error = 0, counter = 0;
   ag_sh_segs_where_reset();
+  // A step during which an evaluation failed fails, naming the evaluator,
+  // as the booleans' stages do, even when its routines went on.
+  long evals_failed = ag_eval_last_fail()->count;
+  // (A step that stopped with a status names the evaluator too, on a word
+  // of its own, leaving the status as the step left it.)
+  auto failed = [&]() {
+    if (!*status) return ag_sh_bool_eval_check(&evals_failed, status) != 0;
+    int own = 0;
+    ag_sh_bool_eval_check(&evals_failed, &own);
+    return true;
+  };
   do {
     error = AG_SH_CSEC_ERR_DATA;
     if (!TA || !TB) break;
     ag_tef_get_data(A, B, tol, 0.0, 0, TA, status);
     if (!*status) ag_tef_get_data(B, A, tol, 0.0, 0, TB, status);
-    if (*status) break;
+    if (failed()) break;
     // Crossings at tedge ends are made to agree between the shells, as
     // the booleans do, so that chains on A end where A's tedges are cut.
     ag_tef_link_ends(TA, TB);
@@ -152,7 +163,7 @@ AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
     // booleans (a pole or an edge end met from several faces).
     ag_xff_unify_ids(holder, TA, TB);
     ag_te_newseg(A, B, holder, &counter, tol, &XA, &XB, status);
-    if (*status) break;
+    if (failed()) break;
     // B keeps nothing: its side of the chains goes, and A's new tedges
     // lose their twins with it.
     ag_db_tefx(&TB);
@@ -160,15 +171,15 @@ AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
     ag_db_holder(&holder);
     error = AG_SH_CSEC_ERR_ENDS;
     ag_te_refine_ends(TA, status);
-    if (*status) break;
+    if (failed()) break;
     error = AG_SH_CSEC_ERR_REFINE;
     ag_te_refine(TA, XA, status);
-    if (*status) break;
+    if (failed()) break;
     ag_db_tefx(&TA);
     error = AG_SH_CSEC_ERR_ORDER;
     int open = 0;
     ag_segs_upd(&XA, &open, status);
-    if (*status) break;
+    if (failed()) break;
     if (!XA) {
       error = 0;
       break;
@@ -177,13 +188,14 @@ AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
     csec_collect(A, XA, &ok);
     if (ok.failed) break;
     res = ag_sh_csec_finish(A, &XA, status);
-    if (*status || (!res && A->f)) break;
+    if (failed() || (!res && A->f)) break;
     ag_db_ffseg_list(&XA, 0);
     error = 0;
     if (!res) break;
-    ag_sh_gcon_reset(res, 1);
     error = AG_SH_CSEC_ERR_CHECK;
-    if (!csec_sound(res, ok)) break;
+    ag_sh_gcon_reset(res, 1);
+    const bool sound = csec_sound(res, ok);
+    if (failed() || !sound) break;
     error = 0;
   } while (false);
   ag_db_tefx(&TA);

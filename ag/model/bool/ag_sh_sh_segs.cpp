@@ -4,6 +4,7 @@
  * branch for curve cutters.  Splitting a shell along its chains is the
  * section's and the boolean's, not this file's. */
 #include "ag/ag.h"
+#include "ag/ag_sh_bool.h"
 #include "ag/ag_sh_csec.h"
 #include "ag/ag_xff_segs.h"
 
@@ -24,12 +25,24 @@ void ag_sh_sh_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
   int status = 0, error = 0, counter = 0;
   AG_TEFX *TA = ag_bld_tefx(nullptr), *TB = ag_bld_tefx(nullptr);
   AG_FFX_HOLDER *holder = nullptr;
+  // A step during which an evaluation failed fails, naming the evaluator,
+  // as the booleans' stages do: what its routines made after passing over
+  // the failure may rest on a point they never had.
+  long evals_failed = ag_eval_last_fail()->count;
+  // (A step that stopped with a status names the evaluator too, on a word
+  // of its own, leaving the status as the step left it.)
+  auto failed = [&]() {
+    if (!status) return ag_sh_bool_eval_check(&evals_failed, &status) != 0;
+    int own = 0;
+    ag_sh_bool_eval_check(&evals_failed, &own);
+    return true;
+  };
   do {
     error = AG_SH_SH_SEGS_ERR_DATA;
     if (!TA || !TB) break;
     ag_tef_get_data(A, B, tol, 0.0, 0, TA, &status);
     if (!status) ag_tef_get_data(B, A, tol, 0.0, 0, TB, &status);
-    if (status) break;
+    if (failed()) break;
     ag_tef_link_ends(TA, TB);
     // The segment nodes; a builder that fails leaves its crossing without
     // a node and the others go on, as in every shell operation.
@@ -43,7 +56,7 @@ void ag_sh_sh_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
     ag_db_tefx(&TB);
     ag_te_newseg(A, B, holder, &counter, tol, XA, XB, &status);
     ag_db_holder(&holder);
-    if (status) break;
+    if (failed()) break;
     // Both sides keep every chain, open ends included.
     error = AG_SH_SH_SEGS_ERR_ORDER;
     int open = 1;
@@ -52,7 +65,7 @@ void ag_sh_sh_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
       open = 1;
       ag_segs_upd(XB, &open, &status);
     }
-    if (status) break;
+    if (failed()) break;
     error = 0;
   } while (false);
   sss_free(&TA, &TB, &holder);

@@ -337,12 +337,13 @@ int32_t RenderViewport(Viewport *vp);
 // nothing.
 void DownsampleAntialiasBand(DIBHeader *out, int32_t firstRow, int32_t rowCount,
                              const DIBHeader *band, int32_t level);
-// Whether opaque spans under the headlight alone or one spotlight are
-// shaded four pixels at a time where the processor has AVX2 (the same
-// bits as pixel by pixel): 0 never (tests compare the two with it); -1,
-// the default, or 1 as the processor allows.
+// Whether the AVX2 paths are taken where the processor has AVX2 (the same
+// bits as without): opaque spans under the headlight alone or one
+// spotlight shaded four pixels at a time, and shadow tiles built 16
+// texels a step.  0 never (tests compare the two with it); -1, the
+// default, or 1 as the processor allows.
 extern int32_t g_SpanBatches;
-// 1 when spans are shaded four at a time (g_SpanBatches not 0 and AVX2).
+// 1 when the AVX2 paths are taken (g_SpanBatches not 0 and AVX2).
 int32_t SpanBatchesApply(void);
 // The elapsed-time clock of the render (timeGetTime; tests may set it).
 extern uint32_t (*g_RenderClock)(void);
