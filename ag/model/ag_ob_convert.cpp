@@ -3,6 +3,7 @@
  * curves) into the one class an operation needs: a composite curve of
  * one-span pieces, or a single spline. */
 #include "ag/ag.h"
+#include "ag_bs_home.h"
 
 /* Ends closer than this squared distance meet when list members chain. */
 static const double kChainTol2 = 1e-12;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "ag_bs_span.h"
+#include "ag_bs_home.h"
 
 /* ------------------------------------------------------------------------
  * Nodes

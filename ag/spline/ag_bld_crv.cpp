@@ -3,6 +3,7 @@
  * given record.  Building curves from splines (which settles the form)
  * is with the joining operations. */
 #include "ag_o_crv.h"
+#include "ag_bs_home.h"
 
 AG_CURVE *ag_bld_crv(int dim) {
   AG_CURVE *crv = static_cast<AG_CURVE *>(ag_ob_new(AG_ID_CURVE));

@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "ag_o_crv.h"
+#include "ag_bs_home.h"
 
 /* The first node of the list holding x. */
 static AG_CNODE *first_of(AG_CNODE *x) {

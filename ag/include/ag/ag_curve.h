@@ -177,10 +177,6 @@ int ag_crv_lowest_first(AG_CURVE *crv);
  * end; else a new spline for the part before t, linked before bs in its
  * ring, bs keeping the part from t on.  Neither part moves. */
 AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t);
-/* ag_bs_split, the part before t made in homes (ag_spline.h) when it has
- * room for it (homes may be null). */
-struct AG_PIECE_HOMES;
-AG_SPLINE *ag_bs_split_in(AG_SPLINE *bs, double t, AG_PIECE_HOMES *homes);
 /* Cuts a curve at t: null at or before its start (or when t lies outside
  * by more than 1e-10, or an allocation fails); the curve itself at or
  * after its end; else a new curve holding the pieces before t, the curve
