@@ -14,11 +14,17 @@
 //
 // The rows "kobject_<shape>" mesh the same objects as the application
 // does, through MeshKernelObject (the mesher, then the meshes copied into
-// one set of point, normal, uv and face arrays), at an angle of
-// kKObjectAngle degrees with the chord height that angle gives; beside
-// them the bare AF_MeshAG_Object at the same settings (the copy must add
-// at most 10 %) and OCCT at the same angle, its deflection the largest
-// deviation of our arrays' triangles.  These rows run under the
+// one set of point, normal, uv and face arrays).  OCCT meshes first, at
+// kKObjectAngle degrees, its deflection the largest deviation of our
+// arrays' triangles at that angle; its deflection being a bound, it comes
+// out below it.  Then our angle (the dialog's setting, which sets the
+// chord height) is tightened step by step until our largest deviation,
+// measured on the same lattice as OCCT's, is no larger than OCCT's, and
+// ours is timed at that angle: the whole mesh is compared at equal or
+// smaller deviation.  The bare AF_MeshAG_Object runs at the same angle
+// (the copy must add at most 10 %).  Each row counts one item per whole
+// mesh, so the ratio table compares times; the zento row's counters give
+// both deviations and both triangle counts.  These rows run under the
 // program's memory policy (freed heap kept, blocks up to 32 MB from the
 // heap, as the platform's start-up sets it), each side alike: otherwise
 // every call's arrays of a few hundred kilobytes would be mapped afresh
@@ -396,11 +402,16 @@ void Occt(benchmark::State &state, Shape shape) {
 
 // ---- The application's meshes of the same objects ----
 
-/* Degrees between normals (the mesh dialog's angle), per shape, giving
- * 10^4 to 10^5 triangles; no limit on their number. */
+/* Degrees between normals (the mesh dialog's angle) at which OCCT's
+ * deflection is taken, per shape, giving 10^4 to 10^5 triangles; no limit
+ * on their number. */
 const double kKObjectAngle[3] = {4.0, 4.0, 3.0};
 const double kKObjectAspect = 3.0;
 const int32_t kKObjectNoLimit = 4000000;
+/* Our angle is tightened by this factor a step (about 2 % in deviation,
+ * which goes with the square of the angle), at most kKObjectSteps times. */
+const double kKObjectTighten = 0.99;
+const int kKObjectSteps = 400;
 
 /* The program's memory policy while a row runs; the C library's
  * defaults again afterwards (for the rows measured without it). */
@@ -416,8 +427,8 @@ struct ProgramMemoryPolicy {
   }
 };
 
-int32_t KObjectMesh(AG_OB *ob, Shape shape, MeshArrays *m) {
-  return MeshKernelObject(ob, m, kKObjectAngle[shape], kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
+int32_t KObjectMesh(AG_OB *ob, double angle, MeshArrays *m) {
+  return MeshKernelObject(ob, m, angle, kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
 }
 
 /* The deviation of the arrays' triangles (uv over the mesh domain, which
@@ -440,28 +451,85 @@ Deviation ArraysDeviation(Shape shape, const MeshArrays &m) {
   return d;
 }
 
-const Deviation &KObjectDeviation(Shape shape) {
+/* The deviation of our arrays at an angle. */
+Deviation KObjectDeviationAt(AG_OB *ob, Shape shape, double angle) {
+  MeshArrays m;
+  if (!KObjectMesh(ob, angle, &m)) Fail("MeshKernelObject failed");
+  const Deviation d = ArraysDeviation(shape, m);
+  FreeMeshArrays(&m);
+  return d;
+}
+
+/* OCCT's linear deflection: our largest deviation at kKObjectAngle. */
+double KObjectDeflection(Shape shape) {
+  static double dev[3] = {-1, -1, -1};
+  if (dev[shape] < 0) {
+    AG_OB *ob = KernelObject(shape);
+    dev[shape] = KObjectDeviationAt(ob, shape, kKObjectAngle[shape]).abs;
+    ag_ob_delete(&ob);
+  }
+  return dev[shape];
+}
+
+/* OCCT's mesh of the face at its deflection; 0 when it made none. */
+int OcctKObjectMesh(Shape shape, const TopoDS_Face &face) {
+  BRepTools::Clean(face);
+  BRepMesh_IncrementalMesh mesher(face, KObjectDeflection(shape), Standard_False,
+                                  kKObjectAngle[shape] * kPi / 180, Standard_False);
+  TopLoc_Location loc;
+  return !BRep_Tool::Triangulation(face, loc).IsNull();
+}
+
+/* The deviation of OCCT's mesh, made once. */
+const Deviation &KObjectOcctDeviation(Shape shape) {
   static Deviation dev[3];
   static bool done[3];
   if (!done[shape]) {
-    AG_OB *ob = KernelObject(shape);
-    MeshArrays m;
-    if (!KObjectMesh(ob, shape, &m)) Fail("MeshKernelObject failed");
-    dev[shape] = ArraysDeviation(shape, m);
-    FreeMeshArrays(&m);
-    ag_ob_delete(&ob);
+    TopoDS_Face face = OcctFace(shape);
+    if (!OcctKObjectMesh(shape, face)) Fail("OCCT produced no triangulation");
+    dev[shape] = OcctDeviation(shape, face);
     done[shape] = true;
   }
   return dev[shape];
 }
 
+/* Our setting at equal or smaller deviation than OCCT's: the first angle
+ * of kKObjectAngle tightened step by step whose largest deviation is no
+ * larger than OCCT's, with that deviation.  Fails when none is found. */
+struct MatchedSetting {
+  double angle = 0;
+  Deviation d;
+};
+
+const MatchedSetting &KObjectMatched(Shape shape) {
+  static MatchedSetting matched[3];
+  static bool done[3];
+  if (!done[shape]) {
+    const double target = KObjectOcctDeviation(shape).abs;
+    AG_OB *ob = KernelObject(shape);
+    MatchedSetting &s = matched[shape];
+    s.angle = kKObjectAngle[shape];
+    for (int step = 0;; step++, s.angle *= kKObjectTighten) {
+      if (step == kKObjectSteps) Fail("no angle gives OCCT's deviation");
+      s.d = KObjectDeviationAt(ob, shape, s.angle);
+      if (s.d.abs <= target) break;
+    }
+    ag_ob_delete(&ob);
+    done[shape] = true;
+  }
+  return matched[shape];
+}
+
+/* Ours at the matched angle; its counters give both sides' deviations
+ * and triangle counts, and "dev_ratio" ours over OCCT's (1 or less). */
 void KObject(benchmark::State &state, Shape shape) {
   const ProgramMemoryPolicy policy;
+  const MatchedSetting &s = KObjectMatched(shape);
+  const Deviation &occt = KObjectOcctDeviation(shape);
   AG_OB *ob = KernelObject(shape);
-  const Deviation &d = KObjectDeviation(shape);
   for (auto _ : state) {
     MeshArrays m;
-    if (!KObjectMesh(ob, shape, &m)) {
+    if (!KObjectMesh(ob, s.angle, &m)) {
       state.SkipWithError("MeshKernelObject failed");
       break;
     }
@@ -470,19 +538,23 @@ void KObject(benchmark::State &state, Shape shape) {
     state.ResumeTiming();
   }
   ag_ob_delete(&ob);
-  state.SetItemsProcessed(state.iterations() * d.triangles);
-  state.counters["triangles"] = (double)d.triangles;
-  state.counters["abs_dev"] = d.abs;
+  state.SetItemsProcessed(state.iterations());
+  state.counters["angle"] = s.angle;
+  state.counters["triangles"] = (double)s.d.triangles;
+  state.counters["abs_dev"] = s.d.abs;
+  state.counters["occt_triangles"] = (double)occt.triangles;
+  state.counters["occt_abs_dev"] = occt.abs;
+  state.counters["dev_ratio"] = s.d.abs / occt.abs;
 }
 
 /* The bare mesher at MeshKernelObject's settings: its meshes made and
  * destroyed, as MeshKernelObject destroys them. */
 void KObjectBare(benchmark::State &state, Shape shape) {
   const ProgramMemoryPolicy policy;
+  const MatchedSetting &s = KObjectMatched(shape);
   AG_OB *ob = KernelObject(shape);
-  const Deviation &d = KObjectDeviation(shape);
   AF_MESH_OPTIONS o;
-  FillMeshOptions(&o, kKObjectAngle[shape], kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
+  FillMeshOptions(&o, s.angle, kKObjectAspect, 0, kKObjectNoLimit, 0, 0);
   for (auto _ : state) {
     int count = 0;
     AF_MESH **meshes = nullptr;
@@ -494,31 +566,20 @@ void KObjectBare(benchmark::State &state, Shape shape) {
     FreeMeshes(meshes, count);
   }
   ag_ob_delete(&ob);
-  state.SetItemsProcessed(state.iterations() * d.triangles);
+  state.SetItemsProcessed(state.iterations());
 }
 
 void KObjectOcct(benchmark::State &state, Shape shape) {
   const ProgramMemoryPolicy policy;
-  const double deflection = KObjectDeviation(shape).abs;
+  const Deviation &d = KObjectOcctDeviation(shape);
   TopoDS_Face face = OcctFace(shape);
-  long triangles = 0;
-  Deviation d;
   for (auto _ : state) {
-    BRepTools::Clean(face);
-    BRepMesh_IncrementalMesh mesher(face, deflection, Standard_False, kKObjectAngle[shape] * kPi / 180,
-                                    Standard_False);
-    TopLoc_Location loc;
-    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
-    if (tri.IsNull()) {
+    if (!OcctKObjectMesh(shape, face)) {
       state.SkipWithError("OCCT produced no triangulation");
       return;
     }
-    triangles += tri->NbTriangles();
-    state.PauseTiming();
-    if (d.triangles == 0) d = OcctDeviation(shape, face);
-    state.ResumeTiming();
   }
-  state.SetItemsProcessed(triangles);
+  state.SetItemsProcessed(state.iterations());
   state.counters["triangles"] = (double)d.triangles;
   state.counters["abs_dev"] = d.abs;
 }

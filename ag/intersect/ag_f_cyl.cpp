@@ -197,16 +197,18 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
   *c3 = c->section(c, s, e);
   if (!*c3) return 0;
   AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
-  const double ftol = c->fit_tol > 0.0 ? c->fit_tol : c->tol;
+  const double ftol = c->fit_tol > 0.0 ? c->fit_tol : ag_ffx_pcrv_fit_tol(c->tol);
   // On a cylinder or cone the exact curve in c3's parameter (a circle's
   // the iso line, straight in (u, v) but not in t), else fitted.
   double pe = 0.0;
   if (!c->circle) *pA = ag_ffx_conic_pcrv(sA, *c3);
   else *pA = ag_ffx_iso_line_pcrv(sA, *c3, s->uvA, e->uvA, ftol, &pe, c->status);
   // A plane within the angle tolerance of square to the axis, not quite
-  // square, has an iso line off its section: beyond the pair's tolerance
+  // square, has an iso line off its section: beyond the fit tolerance
   // the section is fitted (nothing here stops a fit, as a pole would).
-  if (*pA && pe > c->tol) ag_ob_delete_as(pA);
+  // The exact section is what the plane's trim follows, so a loose pair
+  // tolerance does not let the line stand for it.
+  if (*pA && pe > ftol) ag_ob_delete_as(pA);
   if (!*pA && !*c->status) *pA = ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
   if (*pA && !*pB && !*c->status && ag_srf_type(sB) == AG_SRF_PLANE)
     *pB = ag_ffx_plane_pcrv(sB, *c3, c->status);

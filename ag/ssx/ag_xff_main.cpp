@@ -438,7 +438,7 @@ void ag_x_face_face(AG_XFF_HEADER *h, int *status) {
   if (*status == 0 || *status == 1) {
     ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
     if (*status == 0) *status = 1;
-  } else {
+  } else if (*status != e->routine) {  // not named yet (by ag_xff_main)
     int own = 0;
     ag_error_hook(e->routine, e->error, AG_ERR_CATEGORY, AG_ERR_SEVERE, &own);
   }

@@ -125,9 +125,11 @@ ZT_SPAN_AVX2 __m256d ShadowFractions4(const SpotPairInputs &s, const LightRecord
   return _mm256_setr_pd(fraction(0), fraction(1), fraction(2), fraction(3));
 }
 
-// One spotlight's shade of four pixels (ShadeSpotPixelsWith).
-ZT_SPAN_AVX2 void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b, int32_t first, int32_t lanes, __m256d z,
-                             __m256d n0, __m256d n1, __m256d n2) {
+// One spotlight's shade of four pixels (ShadeSpotPixelsWith), inlined in
+// the batch's loop so that the call and its set-up are not paid per four.
+ZT_SPAN_AVX2 __attribute__((always_inline)) inline void ShadeSpot4(const SpotPairInputs &s, const SpanBatch &b,
+                                                                   int32_t first, int32_t lanes, __m256d z, __m256d n0,
+                                                                   __m256d n1, __m256d n2) {
   const LightRecord *L = (const LightRecord *)g_FullRender.lights.data;
   const __m256d upp = Set4(s.unitsPerPixel);
   const __m256d px = _mm256_cvtepi32_pd(_mm_load_si128((const __m128i *)(b.x + first)));

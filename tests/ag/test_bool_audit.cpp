@@ -337,33 +337,45 @@ TEST(BoolAudit, ClosedFormPairsKeepTheirCurvesAtTheEntriesTolerance) {
   EXPECT_GT(closed, 0);
 }
 
-TEST(BoolAudit, SpherePairsOffTheParallelsKeepTheirTrimsAtTheEntriesTolerance) {
-  // Circles on a sphere that are neither parallels nor meridians of it
-  // have no exact parameter curve there; the fitted one keeps the trim on
-  // the exact circle within the distance tolerance at the entries'
-  // tolerance as at 1e-6, against a sphere, a plane, and a cylinder and a
-  // cone on lines through the centre.
+TEST(BoolAudit, ClosedFormPairsOffTheIsoLinesKeepTheirTrimsAtTheEntriesTolerance) {
+  // Exact curves whose parameter curve on a face is no iso line there: a
+  // circle on a sphere that is neither parallel nor meridian of it (no
+  // exact parameter curve exists; the fit), and a cone cut by a plane 0.2
+  // degrees off square to its axis (its iso line misses the section by
+  // some 1e-3).  At the entries' tolerance as at 1e-6 the closed form
+  // runs and the trims stay on the exact curve within the distance
+  // tolerance.
   double tol = 0;
   ASSERT_EQ(ag_tol_dist(&tol), 0);
   const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
   const double off[3] = {0.6, 0.3, 0.2}, B[3] = {-2, 0, 0}, T[3] = {2, 0, 0};
   const double base[3] = {0, 0, -1}, apex[3] = {0, 0, 2};
-  AG_SHELL *slab = BoolBox(-3, -3, -3, 3, 3, 0.2);
+  AG_SHELL *slab = BoolBox(-3, -3, -3, 3, 3, 0.2), *slab2 = BoolBox(-3, -3, -3, 3, 3, 0.2);
   if (slab) ag_rotate(slab, o, x, 25.0);
-  const char *names[4] = {"sphere", "cylinder", "plane", "cone"};
-  AG_SHELL *others[4] = {BoolSphere(off, 1.0), BoolCylinder(B, T, 0.5), slab,
-                         BoolCone(base, apex, 1.5)};
-  for (int k = 0; k < 4; k++) {
-    SCOPED_TRACE(names[k]);
-    AG_SHELL *S = BoolSphere(o, 1.0);
-    ASSERT_TRUE(S && others[k]);
-    ag_rotate(S, o, y, 20.0);
-    ag_rotate(S, o, x, 10.0);
+  if (slab2) ag_rotate(slab2, o, x, 0.2);
+  AG_SHELL *tilted = BoolSphere(o, 1.0);
+  if (tilted) {
+    ag_rotate(tilted, o, y, 20.0);
+    ag_rotate(tilted, o, x, 10.0);
+  }
+  struct Case {
+    const char *name;
+    AG_SHELL *A, *B;
+  } cases[] = {
+      {"sphere/sphere", tilted, BoolSphere(off, 1.0)},
+      {"sphere/cylinder", tilted, BoolCylinder(B, T, 0.5)},
+      {"sphere/plane", tilted, slab},
+      {"sphere/cone", tilted, BoolCone(base, apex, 1.5)},
+      {"cone/plane off square", BoolCone(base, apex, 1.0), slab2},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.A && c.B);
     int pairs = 0;
-    for (AG_FACE *fb = others[k]->f; fb; fb = fb->next == others[k]->f ? nullptr : fb->next) {
-      const BaPair tight = BaPairAt(S->f, fb, 1e-6);
+    for (AG_FACE *fb = c.B->f; fb; fb = fb->next == c.B->f ? nullptr : fb->next) {
+      const BaPair tight = BaPairAt(c.A->f, fb, 1e-6);
       if (tight.pairs == 0) continue;
-      const BaPair loose = BaPairAt(S->f, fb, tol);
+      const BaPair loose = BaPairAt(c.A->f, fb, tol);
       pairs += tight.pairs;
       EXPECT_EQ(tight.method, 2);
       EXPECT_EQ(loose.method, 2);
@@ -372,7 +384,10 @@ TEST(BoolAudit, SpherePairsOffTheParallelsKeepTheirTrimsAtTheEntriesTolerance) {
       EXPECT_LE(loose.gap, AG_XSS_TOL);
     }
     EXPECT_GT(pairs, 0);
-    ag_ob_delete_as(&S);
-    ag_ob_delete_as(&others[k]);
   }
+  for (Case &c : cases) {
+    if (c.A != tilted) ag_ob_delete_as(&c.A);
+    ag_ob_delete_as(&c.B);
+  }
+  ag_ob_delete_as(&tilted);
 }

@@ -337,10 +337,20 @@ bool EfEntityFits(const AG_SH_BOOL_FAIL *f) {
   }
 }
 
+/* A row of the sweeps: the table case and how many calls fail in each
+ * stage or step (in each face or tedge pair for the pair sweeps), spread
+ * evenly over it. */
 struct EfRow {
   const char *name;
-  int per_stage;  // calls failed in each stage, spread evenly over it
+  int per;
 };
+
+std::string EfRowName(const ::testing::TestParamInfo<EfRow> &info) {
+  std::string n = info.param.name;
+  for (char &ch : n)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return n;
+}
 
 class BoolEvalFail : public ::testing::TestWithParam<EfRow> {};
 
@@ -386,7 +396,7 @@ TEST_P(BoolEvalFail, EveryFailedEvaluationFailsItsStageByName) {
       long begin = 1;
       for (int s = 1; s <= 7; s++) {
         const long end = s <= 6 ? ticks[(size_t)s - 1] : total, n = end - begin + 1;
-        const long m = n < row.per_stage ? n : row.per_stage;
+        const long m = n < row.per ? n : row.per;
         for (long i = 0; i < m; i++) ks.push_back(m == 1 ? begin : begin + (n - 1) * i / (m - 1));
         begin = end + 1;
       }
@@ -431,12 +441,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BoolEvalFail,
                                            EfRow{"through hole", 24},
                                            EfRow{"sphere at a corner", 16},
                                            EfRow{"freeform cut", 12}),
-                         [](const ::testing::TestParamInfo<EfRow> &info) {
-                           std::string n = info.param.name;
-                           for (char &ch : n)
-                             if (!isalnum((unsigned char)ch)) ch = '_';
-                           return n;
-                         });
+                         EfRowName);
 
 /* ------------------------------------------------------------------------
  * Face pairs and shell sections whose evaluations fail
@@ -512,88 +517,6 @@ std::vector<AG_FACE *> EfFaces(AG_SHELL *sh) {
   return v;
 }
 
-struct EfSweepRow {
-  const char *name;
-  int per;  // calls failed in each step (per face pair for face/face)
-};
-
-std::string EfRowName(const ::testing::TestParamInfo<EfSweepRow> &info) {
-  std::string n = info.param.name;
-  for (char &ch : n)
-    if (!isalnum((unsigned char)ch)) ch = '_';
-  return n;
-}
-
-class XffEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
-class SectionEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
-
-}  // namespace
-
-TEST_P(XffEvalFail, FailedEvaluationFailsThePairOrChangesNothing) {
-  // Face pairs of a row that meet (up to three), each intersected once
-  // without failures; then one evaluator call after another fails, on
-  // fresh shapes each time (faces keep what they have computed).  The
-  // pair must fail with a nonzero status, having named a routine to the
-  // error hook, or give the same curves as the clean run (an evaluation
-  // the routines recovered from): never other curves reported as success.
-  const EfSweepRow row = GetParam();
-  const BoolCase *c = EfCase(row.name);
-  ASSERT_NE(c, nullptr) << row.name;
-  // Runs face i of A with face j of B; the status.
-  auto run = [&](size_t i, size_t j, long k, EfCurves *curves, long *total) {
-    AG_SHELL *A = c->build_a(), *B = c->build_b();
-    EXPECT_TRUE(A && B);
-    int status;
-    {
-      EfArm arm(k);
-      status = EfXff(EfFaces(A)[i], EfFaces(B)[j], curves);
-      if (total) *total = ef_calls;
-    }
-    ag_ob_delete_as(&A);
-    ag_ob_delete_as(&B);
-    return status;
-  };
-  size_t na, nb;
-  {
-    AG_SHELL *A = c->build_a(), *B = c->build_b();
-    ASSERT_TRUE(A && B);
-    na = EfFaces(A).size();
-    nb = EfFaces(B).size();
-    ag_ob_delete_as(&A);
-    ag_ob_delete_as(&B);
-  }
-  int pairs = 0;
-  for (size_t i = 0; i < na && pairs < 3; i++) {
-    for (size_t j = 0; j < nb && pairs < 3; j++) {
-      EfCurves clean;
-      long total = 0;
-      if (run(i, j, 0, &clean, &total) != 0 || clean.empty()) continue;
-      SCOPED_TRACE("faces " + std::to_string(i) + ", " + std::to_string(j));
-      pairs++;
-      for (long k : EfPick(total, {}, row.per)) {
-        BoolHookScope hook;
-        EfCurves got;
-        const int status = run(i, j, k, &got, nullptr);
-        if (status != 0) {
-          EXPECT_TRUE(ef_fired) << k;
-          EXPECT_FALSE(BoolHookScope::calls.empty()) << k << " " << ef_fired_in << " status " << status;
-        } else {
-          EXPECT_TRUE(EfSameCurves(got, clean))
-              << k << " " << ef_fired_in << ": " << got.size() << " curves for " << clean.size();
-        }
-      }
-    }
-  }
-  EXPECT_GT(pairs, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, XffEvalFail,
-                         ::testing::Values(EfSweepRow{"through hole", 40},
-                                           EfSweepRow{"sphere at a corner", 40},
-                                           EfSweepRow{"equal perpendicular cylinders", 40},
-                                           EfSweepRow{"freeform cut", 30}),
-                         EfRowName);
-
 /* A tedge/face crossing ring as its records' parameters, points and side
  * codes, to tell a run that recovered from one that went wrong. */
 EfCurves EfTefRing(const AG_TEFXD *ring) {
@@ -618,7 +541,94 @@ std::vector<AG_TEDGE *> EfTedges(AG_SHELL *sh) {
   return v;
 }
 
-class TefEvalFail : public ::testing::TestWithParam<EfSweepRow> {};
+/* The number of faces of A and B, and of the tedges of each. */
+void EfCounts(const BoolCase *c, size_t *fa, size_t *fb, size_t *ta, size_t *tb) {
+  AG_SHELL *A = c->build_a(), *B = c->build_b();
+  *fa = *fb = *ta = *tb = 0;
+  if (A && B) {
+    *fa = EfFaces(A).size();
+    *fb = EfFaces(B).size();
+    *ta = EfTedges(A).size();
+    *tb = EfTedges(B).size();
+  }
+  ag_ob_delete_as(&A);
+  ag_ob_delete_as(&B);
+}
+
+/* Sweeps pairs (i, j) of ni x nj whose clean run (no failure) succeeds
+ * with a result, up to most of them: run(i, j, k, &result, &calls) makes
+ * call k fail (0: none) and gives the status.  Each chosen call fails in
+ * turn; a run that reports success must give the clean run's result (an
+ * evaluation the routines recovered from).  The number of pairs swept. */
+template <typename Run>
+int EfSweepPairs(size_t ni, size_t nj, int most, int per, const char *what, Run run) {
+  int pairs = 0;
+  for (size_t i = 0; i < ni && pairs < most; i++) {
+    for (size_t j = 0; j < nj && pairs < most; j++) {
+      EfCurves clean;
+      long total = 0;
+      if (run(i, j, 0, &clean, &total) != 0 || clean.empty()) continue;
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(i) + ", " + std::to_string(j));
+      pairs++;
+      for (long k : EfPick(total, {}, per)) {
+        EfCurves got;
+        long calls = 0;
+        if (run(i, j, k, &got, &calls) == 0) {
+          EXPECT_TRUE(EfSameCurves(got, clean))
+              << k << " " << ef_fired_in << ": " << got.size() << " for " << clean.size();
+        }
+      }
+    }
+  }
+  return pairs;
+}
+
+class XffEvalFail : public ::testing::TestWithParam<EfRow> {};
+class SectionEvalFail : public ::testing::TestWithParam<EfRow> {};
+
+}  // namespace
+
+TEST_P(XffEvalFail, FailedEvaluationFailsThePairOrChangesNothing) {
+  // Face pairs of a row that meet (up to three), each intersected once
+  // without failures; then one evaluator call after another fails, on
+  // fresh shapes each time (faces keep what they have computed).  The
+  // pair must fail with a nonzero status, having named a routine to the
+  // error hook, or give the same curves as the clean run (an evaluation
+  // the routines recovered from): never other curves reported as success.
+  const EfRow row = GetParam();
+  const BoolCase *c = EfCase(row.name);
+  ASSERT_NE(c, nullptr) << row.name;
+  auto run = [&](size_t i, size_t j, long k, EfCurves *curves, long *total) {
+    AG_SHELL *A = c->build_a(), *B = c->build_b();
+    EXPECT_TRUE(A && B);
+    BoolHookScope hook;
+    int status;
+    {
+      EfArm arm(k);
+      status = EfXff(EfFaces(A)[i], EfFaces(B)[j], curves);
+      *total = ef_calls;
+    }
+    if (k && status != 0) {
+      EXPECT_TRUE(ef_fired) << k;
+      EXPECT_FALSE(BoolHookScope::calls.empty()) << k << " " << ef_fired_in << " status " << status;
+    }
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+    return status;
+  };
+  size_t na, nb, ta, tb;
+  EfCounts(c, &na, &nb, &ta, &tb);
+  EXPECT_GT(EfSweepPairs(na, nb, 3, row.per, "faces", run), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, XffEvalFail,
+                         ::testing::Values(EfRow{"through hole", 40},
+                                           EfRow{"sphere at a corner", 40},
+                                           EfRow{"equal perpendicular cylinders", 40},
+                                           EfRow{"freeform cut", 30}),
+                         EfRowName);
+
+class TefEvalFail : public ::testing::TestWithParam<EfRow> {};
 
 TEST_P(TefEvalFail, FailedEvaluationFailsTheTedgeOrChangesNothing) {
   // Tedges of each shell against faces of the other that cross (up to
@@ -627,9 +637,11 @@ TEST_P(TefEvalFail, FailedEvaluationFailsTheTedgeOrChangesNothing) {
   // must give a nonzero status and no ring, or the clean run's ring (same
   // parameters, points and side codes), never crossings made from a point
   // never had.
-  const EfSweepRow row = GetParam();
+  const EfRow row = GetParam();
   const BoolCase *c = EfCase(row.name);
   ASSERT_NE(c, nullptr) << row.name;
+  size_t na, nb, ta, tb;
+  EfCounts(c, &na, &nb, &ta, &tb);
   int pairs = 0;
   for (int way = 0; way < 2; way++) {
     auto run = [&](size_t i, size_t j, long k, EfCurves *got, long *total) {
@@ -640,7 +652,7 @@ TEST_P(TefEvalFail, FailedEvaluationFailsTheTedgeOrChangesNothing) {
       {
         EfArm arm(k);
         ag_x_te_fac(EfTedges(way ? B : A)[i], EfFaces(way ? A : B)[j], 1e-6, &ring, &flag, &status);
-        if (total) *total = ef_calls;
+        *total = ef_calls;
       }
       *got = EfTefRing(ring);
       if (status) {
@@ -651,44 +663,17 @@ TEST_P(TefEvalFail, FailedEvaluationFailsTheTedgeOrChangesNothing) {
       ag_ob_delete_as(&B);
       return status;
     };
-    size_t nt, nf;
-    {
-      AG_SHELL *A = c->build_a(), *B = c->build_b();
-      ASSERT_TRUE(A && B);
-      nt = EfTedges(way ? B : A).size();
-      nf = EfFaces(way ? A : B).size();
-      ag_ob_delete_as(&A);
-      ag_ob_delete_as(&B);
-    }
-    int found = 0;
-    for (size_t i = 0; i < nt && found < 3; i++) {
-      for (size_t j = 0; j < nf && found < 3; j++) {
-        EfCurves clean;
-        long total = 0;
-        if (run(i, j, 0, &clean, &total) != 0 || clean.empty()) continue;
-        SCOPED_TRACE(std::string(way ? "B's" : "A's") + " tedge " + std::to_string(i) + ", face " +
-                     std::to_string(j));
-        found++;
-        for (long k : EfPick(total, {}, row.per)) {
-          EfCurves got;
-          const int status = run(i, j, k, &got, nullptr);
-          if (status == 0) {
-            EXPECT_TRUE(EfSameCurves(got, clean))
-                << k << " " << ef_fired_in << ": " << got.size() << " records for " << clean.size();
-          }
-        }
-      }
-    }
-    pairs += found;
+    pairs += EfSweepPairs(way ? tb : ta, way ? na : nb, 3, row.per,
+                          way ? "B's tedge, A's face" : "A's tedge, B's face", run);
   }
   EXPECT_GT(pairs, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TefEvalFail,
-                         ::testing::Values(EfSweepRow{"overlapping boxes", 30},
-                                           EfSweepRow{"through hole", 30},
-                                           EfSweepRow{"sphere at a corner", 30},
-                                           EfSweepRow{"freeform cut", 30}),
+                         ::testing::Values(EfRow{"overlapping boxes", 30},
+                                           EfRow{"through hole", 30},
+                                           EfRow{"sphere at a corner", 30},
+                                           EfRow{"freeform cut", 30}),
                          EfRowName);
 
 TEST_P(SectionEvalFail, FailedEvaluationFailsTheSectionStepByName) {
@@ -701,7 +686,7 @@ TEST_P(SectionEvalFail, FailedEvaluationFailsTheSectionStepByName) {
   // null, status nonzero, the hook's last call its routine with that step
   // after an inner routine's report, and the booleans' record naming the
   // step; the chains freed, code minus the step and the same reports.
-  const EfSweepRow row = GetParam();
+  const EfRow row = GetParam();
   const BoolCase *c = EfCase(row.name);
   ASSERT_NE(c, nullptr) << row.name;
   for (int which = 0; which < 2; which++) {
@@ -786,8 +771,8 @@ TEST_P(SectionEvalFail, FailedEvaluationFailsTheSectionStepByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SectionEvalFail,
-                         ::testing::Values(EfSweepRow{"overlapping boxes", 12},
-                                           EfSweepRow{"through hole", 12},
-                                           EfSweepRow{"sphere at a corner", 10},
-                                           EfSweepRow{"freeform cut", 8}),
+                         ::testing::Values(EfRow{"overlapping boxes", 12},
+                                           EfRow{"through hole", 12},
+                                           EfRow{"sphere at a corner", 10},
+                                           EfRow{"freeform cut", 8}),
                          EfRowName);
