@@ -348,17 +348,21 @@ void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from) {
   from->pts_stride = 0;
 }
 
-int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
-  if (!from || !to || !a) return -1;
+/* The nodes from a to b (inclusive; b null: to the end of the list). */
+static long nodes_from_to(const AG_CNODE *a, const AG_CNODE *b) {
   long count = 0;
   for (const AG_CNODE *x = a; x; x = x->next) {
     count++;
     if (x == b) break;
   }
+  return count;
+}
+
+/* Copies the points of the nodes from a to b into the array at P, one
+ * point width apart in node order (a node without a point leaves its
+ * place), and points the nodes there; from's own copies are freed. */
+static void move_points(AG_SPLINE *from, AG_CNODE *a, AG_CNODE *b, double *P) {
   const long w = point_width(from);
-  double *block = new_block(count * w);
-  if (!block) return -1;
-  double *P = block;
   for (AG_CNODE *x = a; x; x = x->next, P += w) {
     if (x->Pw) {
       memcpy(P, x->Pw, (size_t)w * sizeof(double));
@@ -367,6 +371,14 @@ int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
     }
     if (x == b) break;
   }
+}
+
+int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
+  if (!from || !to || !a) return -1;
+  const long count = nodes_from_to(a, b), w = point_width(from);
+  double *block = new_block(count * w);
+  if (!block) return -1;
+  move_points(from, a, b, block);
   ag_bs_pts_drop(from);
   attach_blocks(to, block, count * w);
   return 0;
@@ -853,22 +865,8 @@ AG_SPLINE *ag_piece_homes_alloc(AG_PIECE_HOMES *homes, int dim, AG_SPLINE *next,
 
 int ag_bs_pts_move_home(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
   if (!from || !to || !a || !to->pts_home || !to->pts) return -1;
-  long count = 0;
-  for (const AG_CNODE *x = a; x; x = x->next) {
-    count++;
-    if (x == b) break;
-  }
-  const long w = point_width(from);
-  if (count * w > to->pts_len) return -1;
-  double *P = to->pts;
-  for (AG_CNODE *x = a; x; x = x->next, P += w) {
-    if (x->Pw) {
-      memcpy(P, x->Pw, (size_t)w * sizeof(double));
-      ag_bs_free_pt(from, &x->Pw);
-      x->Pw = P;
-    }
-    if (x == b) break;
-  }
+  if (nodes_from_to(a, b) * point_width(from) > to->pts_len) return -1;
+  move_points(from, a, b, to->pts);
   ag_bs_pts_drop(from);
   ag_bs_pts_drop(to);
   return 0;
