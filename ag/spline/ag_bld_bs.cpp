@@ -140,9 +140,10 @@ struct PtsHead {
                  * address is then the word right before the home */
 };
 
-/* The homes of a multi-piece curve's copies are made in one allocation,
- * one after another in ring order, with this count of the homes still
- * held in front of them: the filters and the box then read a curve's
+/* The homes of a multi-piece curve's copies, and of the pieces the cut
+ * into one-span pieces makes, are made in one allocation, one after
+ * another in ring order, with this count of their holders in front of
+ * them: the filters and the box then read a curve's
  * pieces with their points as one stream instead of one page each.  A
  * home whose last holder lets go stays in the allocation (poisoned for
  * AddressSanitizer) until the last home of the group goes: at most the
