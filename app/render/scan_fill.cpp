@@ -659,6 +659,34 @@ ZT_FILL_AVX2 static inline void Avx2RowPair(uint8_t *pa, uint16_t *da, uint8_t *
   }
 }
 
+// One row's step over the sixteen columns at p and d: column j takes
+// cb + j x dc and zb + j x dz where lo <= j < hi and it passes the depth
+// test.  The 32-bit lanes hold columns 0-3 and 8-11 in one register and
+// 4-7 and 12-15 in the other, as in Avx2Kernel.
+ZT_FILL_AVX2 static inline void Avx2WindowRow(uint8_t *p, uint16_t *d, int32_t cb, int32_t dc, int32_t zb, int32_t dz,
+                                              int32_t lo, int32_t hi) {
+  const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i dcv = _mm256_set1_epi32(dc), dzv = _mm256_set1_epi32(dz);
+  const __m256i cLo = _mm256_add_epi32(_mm256_set1_epi32(cb), _mm256_mullo_epi32(dcv, order));
+  const __m256i zLo = _mm256_add_epi32(_mm256_set1_epi32(zb), _mm256_mullo_epi32(dzv, order));
+  const __m256i cHi = _mm256_add_epi32(cLo, _mm256_slli_epi32(dcv, 2));
+  const __m256i zHi = _mm256_add_epi32(zLo, _mm256_slli_epi32(dzv, 2));
+  const __m256i z16 = _mm256_packus_epi32(_mm256_srli_epi32(zLo, FIXED_SHIFT), _mm256_srli_epi32(zHi, FIXED_SHIFT));
+  const __m256i c16 = _mm256_and_si256(
+      _mm256_packus_epi32(_mm256_srli_epi32(cLo, FIXED_SHIFT), _mm256_srli_epi32(cHi, FIXED_SHIFT)),
+      _mm256_set1_epi16(0xFF));
+  const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_set1_epi16((short)lo), ramp),
+                                         _mm256_cmpgt_epi16(_mm256_set1_epi16((short)hi), ramp));
+  const __m256i old = _mm256_loadu_si256((const __m256i *)d);
+  const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
+  _mm256_storeu_si256((__m256i *)d, _mm256_blendv_epi8(old, z16, write));
+  const __m256i oldp = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)p));
+  const __m256i px = _mm256_blendv_epi8(oldp, c16, write);
+  const __m256i px8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(px, px), 0x08);
+  _mm_storeu_si128((__m128i *)p, _mm256_castsi256_si128(px8));
+}
+
 // The sign bit of each 32-bit lane set where right - left overflows 32 bits.
 ZT_FILL_AVX2 static inline __m256i Avx2OverflowSigns(__m256i left, __m256i right) {
   const __m256i d = _mm256_sub_epi32(right, left);
@@ -677,7 +705,7 @@ struct Avx2RowEdges {
 };
 
 ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
-                                         const Avx2RowEdges &e) {
+                                         const Avx2RowEdges &e, int32_t window) {
   alignas(32) int32_t xs[8], n[8];
   const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i half = _mm256_set1_epi32(FIXED_HALF);
@@ -708,6 +736,37 @@ ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_
         _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65536.0f), _mm256_cvtepi32_ps(len))));
     const __m256i c0 = _mm256_add_epi32(cl, half), z0 = _mm256_add_epi32(zl, half);
     const __m256i dc = Avx2Steps(r, cl, cr), dz = Avx2Steps(r, zl, zr);
+    if (window >= 0) {
+      // Every span of the block in the sixteen columns from window, and
+      // no difference past 32 bits: each row is one step over those
+      // columns, the same address in every row, its lanes outside the
+      // span written back.  Column j holds the span's start plus
+      // (j - its first column) steps: the value at the window's first
+      // column, cb, is the start less that many steps, wrapping.
+      const __m256i lenLive = _mm256_and_si256(len, live);
+      const __m256i off = _mm256_sub_epi32(s, _mm256_set1_epi32(window));
+      const __m256i end = _mm256_add_epi32(off, lenLive);
+      const __m256i outside = _mm256_and_si256(
+          _mm256_cmpgt_epi32(lenLive, _mm256_setzero_si256()),
+          _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), off),
+                          _mm256_cmpgt_epi32(end, _mm256_set1_epi32(AVX2_SPAN_LANES))));
+      const __m256i wraps =
+          _mm256_and_si256(live, _mm256_or_si256(Avx2OverflowSigns(cl, cr), Avx2OverflowSigns(zl, zr)));
+      if (!_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(outside, wraps)))) {
+        alignas(32) int32_t cb[8], zb[8], dcs[8], dzs[8], los[8], his[8];
+        _mm256_store_si256((__m256i *)cb, _mm256_sub_epi32(c0, _mm256_mullo_epi32(off, dc)));
+        _mm256_store_si256((__m256i *)zb, _mm256_sub_epi32(z0, _mm256_mullo_epi32(off, dz)));
+        _mm256_store_si256((__m256i *)dcs, dc);
+        _mm256_store_si256((__m256i *)dzs, dz);
+        _mm256_store_si256((__m256i *)los, off);
+        _mm256_store_si256((__m256i *)his, end);
+        for (int32_t k = 0; k < here; ++k)
+          Avx2WindowRow(rows[first + k] + window, depthRow + (size_t)k * dw + window, cb[k], dcs[k], zb[k], dzs[k],
+                        los[k], his[k]);
+        depthRow += 8 * dw;
+        continue;
+      }
+    }
     _mm256_store_si256((__m256i *)xs, s);
     _mm256_store_si256((__m256i *)n, len);
     // Rows 2j and 2j + 1 are filled together, (most + 7) / 8 steps of
@@ -815,7 +874,7 @@ struct FastRows<Avx2Kernel> {
     }
     Avx2RowEdges e;
     Avx2FixedRowEdges(&e, count, a, c, c);
-    Avx2Rows(b, y, count, count, e);
+    Avx2Rows(b, y, count, count, e, -1);
     SkipRows(&a, count);
     SkipRows(&c, count);
   }
@@ -841,7 +900,15 @@ struct FastRows<Avx2Kernel> {
     Avx2SpreadEdge(lng, dLng, &e.ax0, &e.adx, &e.ac0, &e.adc, &e.az0, &e.adz);
     Avx2SpreadEdge(upper, dUpper, &e.b1x0, &e.b1dx, &e.b1c0, &e.b1dc, &e.b1z0, &e.b1dz);
     Avx2SpreadEdge(lower, dLower, &e.b2x0, &e.b2dx, &e.b2c0, &e.b2dc, &e.b2z0, &e.b2dz);
-    Avx2Rows(b, top->y, count, m, e);
+    // A triangle at most AVX2_SPAN_LANES columns wide fills the same
+    // sixteen columns in every row, moved left where they would pass the
+    // row's end.
+    const int32_t x0 = top->x, x1 = mid->x, x2 = bot->x;
+    const int32_t lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+    const int32_t left = lo < x2 ? lo : x2, right = hi > x2 ? hi : x2;
+    int32_t window = -1;
+    if (right - left <= AVX2_SPAN_LANES) window = left < b.width - AVX2_SPAN_LANES ? left : b.width - AVX2_SPAN_LANES;
+    Avx2Rows(b, top->y, count, m, e, window);
   }
 };
 #endif
