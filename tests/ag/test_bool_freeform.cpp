@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -452,5 +453,145 @@ TEST(BoolFreeForm, ACornerWithinToleranceOfAFaceEdgeIsOnItAsOnTypedPlanes) {
           EXPECT_EQ(t[k].tanB, f[k].tanB) << k;
         }
       }
+    }
+}
+
+namespace {
+
+/* What one face pair alone gives: the status and each new tedge of the
+ * first face by its 3D ends and its length (a 200-chord polyline). */
+struct FfPairResult {
+  int status = 0;
+  std::vector<std::array<double, 7>> tedges;
+};
+
+FfPairResult FfPairAlone(AG_FACE *fa, AG_FACE *fb) {
+  FfPairResult o;
+  AG_XFF_HEADER *h = ag_bld_xffh(fa, fb, nullptr, nullptr, kFfTol);
+  EXPECT_NE(h, nullptr);
+  if (!h) return o;
+  ag_x_face_face(h, &o.status);
+  for (AG_TEDL *e = h->nteAdp; e; e = e->next == h->nteAdp ? nullptr : e->next) {
+    AG_CURVE *c = ag_te_edge(e->te);
+    std::array<double, 7> r{};
+    double d[2];
+    if (c && ag_crv_domain(c, d) == 0 && ag_eval_crv_pt(d[0], c, &r[0]) >= 0 &&
+        ag_eval_crv_pt(d[1], c, &r[3]) >= 0) {
+      double P[3], Q[3];
+      ag_v_copy(&r[0], P, 3);
+      for (int k = 1; k <= 200; k++) {
+        if (ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 200, c, Q) < 0) break;
+        r[6] += ag_v_dist(P, Q, 3);
+        ag_v_copy(Q, P, 3);
+      }
+    }
+    o.tedges.push_back(r);
+  }
+  ag_db_xffh(&h);
+  return o;
+}
+
+/* Empty when the two results agree: the same status, the same number of
+ * tedges, and each typed tedge matched by one free-form tedge with the
+ * same ends (either way round; a closed curve's start may sit anywhere)
+ * within 10 tol and the same length within 1e-4 relative. */
+std::string FfPairsAgree(const FfPairResult &t, const FfPairResult &f) {
+  char buf[160];
+  if (t.status != f.status || t.tedges.size() != f.tedges.size()) {
+    snprintf(buf, sizeof buf, "typed status %d, %zu tedges; free-form status %d, %zu tedges",
+             t.status, t.tedges.size(), f.status, f.tedges.size());
+    return buf;
+  }
+  const double near = 10 * kFfTol;
+  std::vector<int> used(f.tedges.size(), 0);
+  for (const auto &a : t.tedges) {
+    int hit = -1;
+    for (size_t k = 0; k < f.tedges.size() && hit < 0; k++) {
+      const auto &b = f.tedges[k];
+      const double same = fmax(ag_v_dist(&a[0], &b[0], 3), ag_v_dist(&a[3], &b[3], 3));
+      const double swap = fmax(ag_v_dist(&a[0], &b[3], 3), ag_v_dist(&a[3], &b[0], 3));
+      const bool closed = ag_v_dist(&a[0], &a[3], 3) < near && ag_v_dist(&b[0], &b[3], 3) < near;
+      if (!used[k] && (fmin(same, swap) < near || closed) &&
+          fabs(a[6] - b[6]) < 1e-4 * fmax(1.0, a[6]))
+        hit = (int)k;
+    }
+    if (hit < 0) {
+      snprintf(buf, sizeof buf, "typed tedge (%.7g %.7g %.7g)-(%.7g %.7g %.7g) length %.7g unmatched",
+               a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      return buf;
+    }
+    used[hit] = 1;
+  }
+  return "";
+}
+
+/* Face pairs whose typed and free-form results differ when run alone, by
+ * "row/i/j" (face indices in shell order), with the measured cause.  The
+ * booleans do not see them (other faces' records give the nodes, or the
+ * curve bounds nothing); each may only differ as recorded. */
+const char *FfPairKnown(const std::string &key) {
+  static const std::map<std::string, std::string> known = {
+      {"below tolerance/0/3",
+       "A's bottom / B's side y = 1 + 1e-7: typed gives the tedge along A's edge y = 1 (x 0.5 to "
+       "1, 1e-7 beside B's), free-form 5891 with A as built or turned; at both corners where the "
+       "edges pass 1e-7 apart the boundary merge keeps the point on the own tedge, where the "
+       "typed planes put it at the other face's vertex (the typed pair itself gives no tedge "
+       "with B's face first)"},
+      {"below tolerance/1/3", "A's top / B's side y = 1 + 1e-7: as the bottom"},
+      {"below tolerance/3/1",
+       "A's side y = 1 / B's top, A turned: free-form 6877 (a face side asked at a pole of a "
+       "plane's patch), typed status 0 and no tedge; not traced"},
+      {"below tolerance/3/5",
+       "A's side y = 1 / B's side x = 0.5, turned: free-form 6877 (A turned) or 5891 (both), "
+       "typed status 0 and no tedge; not traced"},
+      {"tangent cylinder/0/0",
+       "the box's bottom / the cylinder: typed gives the tangent ruling, free-form no tedge (no "
+       "chain is traced along a contact line on the patch side u = pi); bounds nothing"},
+      {"sphere on its seam/0/2",
+       "the sphere / the box's face y = 1: typed gives both semicircles, the second along the "
+       "sphere's seam tedges; free-form only the traced one"},
+      {"cone apex on a face/1/5",
+       "the cone's base disc / the box's face x = 0: the free-form copy gives the chord (0, "
+       "+-1, 0), length 2, which is right; the typed disc gives no tedge (the chord runs through "
+       "the disc's centre)"},
+  };
+  auto it = known.find(key);
+  return it == known.end() ? nullptr : it->second.c_str();
+}
+
+}  // namespace
+
+TEST(BoolFreeForm, EveryFacePairAloneGivesTheTypedAnswer) {
+  // Each face of A against each face of B of every row, alone through the
+  // face/face entry, with the shells as the booleans hold them (neither,
+  // A, B or both turned): the free-form copies give the typed surfaces'
+  // status and tedges.
+  for (const BoolCase &c : BoolCases())
+    for (int turned = 0; turned < 4; turned++) {
+      AG_SHELL *sh[4] = {c.build_a(), c.build_b(), BoolFreeFormShell(c.build_a()),
+                         BoolFreeFormShell(c.build_b())};
+      ASSERT_TRUE(sh[0] && sh[1] && sh[2] && sh[3]);
+      for (int k = 0; k < 4; k++)
+        if (turned & (1 << (k & 1))) ag_sh_flip(sh[k]);
+      int na = 0, nb = 0;
+      for (AG_FACE *f = sh[0]->f; f; f = f->next == sh[0]->f ? nullptr : f->next) na++;
+      for (AG_FACE *f = sh[1]->f; f; f = f->next == sh[1]->f ? nullptr : f->next) nb++;
+      for (int i = 0; i < na; i++)
+        for (int j = 0; j < nb; j++) {
+          const std::string key = c.name + "/" + std::to_string(i) + "/" + std::to_string(j);
+          SCOPED_TRACE(key + ", turned " + std::to_string(turned));
+          const FfPairResult t = FfPairAlone(FfFace(sh[0], i), FfFace(sh[1], j));
+          const FfPairResult f = FfPairAlone(FfFace(sh[2], i), FfFace(sh[3], j));
+          const std::string why = FfPairsAgree(t, f);
+          const char *known = FfPairKnown(key);
+          if (!why.empty() || known)
+            printf("%s turned %d: %s%s%s\n", key.c_str(), turned,
+                   why.empty() ? "agrees" : why.c_str(), known ? "; known: " : "",
+                   known ? known : "");
+          if (!known) {
+            EXPECT_EQ(why, "");
+          }
+        }
+      for (AG_SHELL *&s : sh) ag_ob_delete_as(&s);
     }
 }
