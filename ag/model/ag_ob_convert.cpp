@@ -3,6 +3,7 @@
  * curves) into the one class an operation needs: a composite curve of
  * one-span pieces, or a single spline. */
 #include "ag/ag.h"
+#include "ag_bs_home.h"
 
 /* Ends closer than this squared distance meet when list members chain. */
 static const double kChainTol2 = 1e-12;
@@ -13,7 +14,13 @@ static const int kLoopWalkMax = 1 << 20;
 /* Cuts every piece of the curve at each distinct knot inside its domain,
  * so that every piece has one span of positive length (zero-length spans
  * at the ends stay with their piece).  0, or -1 when a cut fails. */
-static int split_every_span(AG_CURVE *crv) {
+static int split_every_span(AG_CURVE **crvp) {
+  AG_CURVE *crv = *crvp;
+  // The pieces are made one after another in one block, so that they are
+  // read as one stream; without the block (no memory for it) each is made
+  // on its own, as the cut makes it.
+  AG_PIECE_HOMES homes;
+  AG_PIECE_HOMES *in = ag_piece_homes_open(&homes, crv) == 0 ? &homes : nullptr;
   AG_SPLINE *x = crv->bs0;
   for (int i = 0, count = crv->nbs; i < count; i++) {
     AG_SPLINE *next = x->next;
@@ -21,15 +28,25 @@ static int split_every_span(AG_CURVE *crv) {
       AG_CNODE *k = x->node0->next;
       while (k != x->noden && k->t == x->node0->t) k = k->next;
       if (k == x->noden || !(*k->t < *x->noden->t)) break;
-      AG_SPLINE *before = ag_bs_split(x, *k->t);
-      if (!before) return -1;
+      AG_SPLINE *before = ag_bs_split_in(x, *k->t, in);
+      if (!before) {
+        if (in) ag_piece_homes_close(in, nullptr);
+        return -1;
+      }
       if (before == x) break;
       if (x == crv->bs0) crv->bs0 = before;
       crv->nbs++;
     }
+    // The spline's last piece, which the cuts left in its own record,
+    // joins the ones cut before it.
+    if (in) {
+      AG_SPLINE *moved = ag_piece_homes_take(in, x);
+      if (x == crv->bs0) crv->bs0 = moved;
+    }
     x = next;
   }
   crv->bs = crv->bs0;
+  if (in) ag_piece_homes_close(in, crvp);
   return 0;
 }
 
@@ -167,7 +184,7 @@ int ag_ob_to_crv(AG_OB *ob, AG_CURVE **result) {
     return -9;
   }
   ag_crv_changed(crv);
-  if (split_every_span(crv) != 0) {
+  if (split_every_span(&crv) != 0) {
     ag_db_crv(&crv);
     return -3;
   }

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "ag_bs_span.h"
+#include "ag_bs_home.h"
 
 /* ------------------------------------------------------------------------
  * Nodes
@@ -134,7 +135,25 @@ struct PtsHead {
   double *next;
   int len;
   short refs;
-  short slot; /* home blocks: 1 the curve slot is free, 2 taken */
+  char slot;    /* home blocks: 1 the curve slot is free, 2 taken */
+  char grouped; /* home blocks: 1 when the home lies in a group, whose
+                 * address is then the word right before the home */
+};
+
+/* The homes of a multi-piece curve's copies, and of the pieces the cut
+ * into one-span pieces makes, are made in one allocation, one after
+ * another in ring order, with this count of their holders in front of
+ * them: the filters and the box then read a curve's
+ * pieces with their points as one stream instead of one page each.  A
+ * home whose last holder lets go stays in the allocation (poisoned for
+ * AddressSanitizer) until the last home of the group goes: at most the
+ * curve's size is kept after a piece was replaced or deleted. */
+struct HomeGroup {
+  long live;  /* homes made and not yet let go, and the cut while it
+               * makes them (ag_piece_homes_open to _close) */
+  long bytes; /* the allocation, this head included; the head is 16
+               * bytes and every home with its link a multiple of 8, the
+               * records' alignment */
 };
 
 /* The allocation of a home block: the curve slot, the spline record, the
@@ -157,15 +176,40 @@ static double *new_block(long len) {
   h->next = nullptr;
   h->len = (int)len;
   h->refs = 0;
+  h->slot = 0;
+  h->grouped = 0;
   return reinterpret_cast<double *>(h + 1);
 }
 
-/* One holder of a home block's allocation lets go; the last frees it. */
+/* The bytes of a home holding a block of len doubles. */
+static size_t home_bytes(long len) { return HOME_HEAD_AT + sizeof(PtsHead) + (size_t)len * sizeof(double); }
+
+/* In a group, each home is preceded by the group's address. */
+static const size_t GROUP_LINK = sizeof(HomeGroup *);
+static HomeGroup *&group_of(char *home) { return *reinterpret_cast<HomeGroup **>(home - GROUP_LINK); }
+
+/* One holder of a group (a home in it, or the cut making its homes) lets
+ * go; the last frees it. */
+static void release_group(HomeGroup *group) {
+  if (--group->live > 0) return;
+  ASAN_UNPOISON_MEMORY_REGION(group, (size_t)group->bytes);
+  ag_mem_free(&group);
+}
+
+/* One holder of a home block's allocation lets go; the last frees it, or
+ * for a home in a group hands it back to the group, which goes with its
+ * last home. */
 static void release_home(PtsHead *h) {
   if (--h->refs > 0) return;
   char *home = home_from_head(h);
-  ASAN_UNPOISON_MEMORY_REGION(home, HOME_HEAD_AT);
-  ag_mem_free(&home);
+  if (!h->grouped) {
+    ASAN_UNPOISON_MEMORY_REGION(home, HOME_HEAD_AT);
+    ag_mem_free(&home);
+    return;
+  }
+  HomeGroup *group = group_of(home);
+  ASAN_POISON_MEMORY_REGION(home - GROUP_LINK, GROUP_LINK + home_bytes(h->len));
+  release_group(group);
 }
 
 static void free_blocks(AG_SPLINE *bs) {
@@ -305,17 +349,21 @@ void ag_bs_pts_adopt(AG_SPLINE *to, AG_SPLINE *from) {
   from->pts_stride = 0;
 }
 
-int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
-  if (!from || !to || !a) return -1;
+/* The nodes from a to b (inclusive; b null: to the end of the list). */
+static long nodes_from_to(const AG_CNODE *a, const AG_CNODE *b) {
   long count = 0;
   for (const AG_CNODE *x = a; x; x = x->next) {
     count++;
     if (x == b) break;
   }
+  return count;
+}
+
+/* Copies the points of the nodes from a to b into the array at P, one
+ * point width apart in node order (a node without a point leaves its
+ * place), and points the nodes there; from's own copies are freed. */
+static void move_points(AG_SPLINE *from, AG_CNODE *a, AG_CNODE *b, double *P) {
   const long w = point_width(from);
-  double *block = new_block(count * w);
-  if (!block) return -1;
-  double *P = block;
   for (AG_CNODE *x = a; x; x = x->next, P += w) {
     if (x->Pw) {
       memcpy(P, x->Pw, (size_t)w * sizeof(double));
@@ -324,6 +372,14 @@ int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
     }
     if (x == b) break;
   }
+}
+
+int ag_bs_pts_move(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
+  if (!from || !to || !a) return -1;
+  const long count = nodes_from_to(a, b), w = point_width(from);
+  double *block = new_block(count * w);
+  if (!block) return -1;
+  move_points(from, a, b, block);
   ag_bs_pts_drop(from);
   attach_blocks(to, block, count * w);
   return 0;
@@ -377,13 +433,14 @@ static void ring_insert(AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
 
 /* A zeroed record in a ring of itself, with room for a home block of
  * pts_len doubles right after it when pts_len > 0; null when it cannot be
- * allocated.  Like ag_ob_new, it makes no record of a class the registry
- * does not hold (the kernel not started): ag_ob_delete could not free
- * it. */
-static AG_SPLINE *new_record(long pts_len) {
+ * allocated.  With a group, the home is made at `at` inside the group's
+ * allocation instead of allocated alone.  Like ag_ob_new, it makes no
+ * record of a class the registry does not hold (the kernel not started):
+ * ag_ob_delete could not free it. */
+static AG_SPLINE *new_record(long pts_len, HomeGroup *group = nullptr, char *at = nullptr) {
   if (pts_len <= 0) return static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
   if (!ag_class(AG_ID_SPLINE)) return nullptr;
-  char *home = (char *)ag_mem_alloc(HOME_HEAD_AT + sizeof(PtsHead) + (size_t)pts_len * sizeof(double));
+  char *home = group ? at + GROUP_LINK : (char *)ag_mem_alloc(home_bytes(pts_len));
   if (!home) return nullptr;
   AG_SPLINE *bs = record_of(home);
   memset(static_cast<void *>(bs), 0, sizeof(AG_SPLINE));
@@ -396,6 +453,11 @@ static AG_SPLINE *new_record(long pts_len) {
   h->len = (int)pts_len;
   h->refs = 2;
   h->slot = 1;
+  h->grouped = group ? 1 : 0;
+  if (group) {
+    group_of(home) = group;
+    group->live++;
+  }
   ASAN_POISON_MEMORY_REGION(slot_of(home), sizeof(AG_CURVE));
   bs->pts = reinterpret_cast<double *>(h + 1);
   bs->pts_len = pts_len;
@@ -403,8 +465,9 @@ static AG_SPLINE *new_record(long pts_len) {
 }
 
 static AG_SPLINE *alloc_spline(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype, int m, int n,
-                               int rat, int form, long pts_len) {
-  AG_SPLINE *bs = new_record(pts_len);
+                               int rat, int form, long pts_len, HomeGroup *group = nullptr,
+                               char *at = nullptr) {
+  AG_SPLINE *bs = new_record(pts_len, group, at);
   if (!bs) return nullptr;
   bs->ctype = ctype;
   bs->dim = dim;
@@ -482,16 +545,23 @@ static int uniform_knots(AG_SPLINE *bs) {
   return 0;
 }
 
-AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
-                        int m, int n, int rat, int form, int knot_flag) {
+/* ag_bld_bs_kn, the home made at `at` in group when a group is given. */
+static AG_SPLINE *build_spline(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype, int m, int n,
+                               int rat, int form, int knot_flag, HomeGroup *group, char *at) {
   if (dim < 1 || m < 1 || n < 1 || block_len(dim, m, n, rat) > INT_MAX) return nullptr;
-  AG_SPLINE *bs = alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat));
+  AG_SPLINE *bs = alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat),
+                               group, at);
   if (!bs) return nullptr;
   if (build_nodes(bs) != 0 || (knot_flag && uniform_knots(bs) != 0)) {
     ag_db_bs(&bs);
     return nullptr;
   }
   return bs;
+}
+
+AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                        int m, int n, int rat, int form, int knot_flag) {
+  return build_spline(dim, next, prev, ctype, m, n, rat, form, knot_flag, nullptr, nullptr);
 }
 
 AG_SPLINE *ag_bld_bs_like(const AG_SPLINE *model, int dim, AG_SPLINE *next,
@@ -538,10 +608,13 @@ static int copy_contents(const AG_SPLINE *src, AG_SPLINE *dst) {
   return 0;
 }
 
-AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
+/* ag_bs_copy, the copy's home made at `at` in group when a group is
+ * given. */
+static AG_SPLINE *copy_spline(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev,
+                              HomeGroup *group, char *at) {
   if (!bs) return nullptr;
-  AG_SPLINE *copy = ag_bld_bs(bs->dim, next, prev, bs->ctype, bs->m, bs->n,
-                              bs->rat, bs->form);
+  AG_SPLINE *copy = build_spline(bs->dim, next, prev, bs->ctype, bs->m, bs->n, bs->rat, bs->form, 0,
+                                 group, at);
   if (!copy) return nullptr;
   if (ag_bs_copy_knots(bs, copy) != 0 || copy_contents(bs, copy) != 0) {
     ag_db_bs(&copy);
@@ -549,6 +622,10 @@ AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
   }
   copy->node = copy->node0;
   return copy;
+}
+
+AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
+  return copy_spline(bs, next, prev, nullptr, nullptr);
 }
 
 AG_OB *ag_bs_copy_method(AG_OB *bs) {
@@ -586,19 +663,232 @@ void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   ag_db_bs(b);
 }
 
-AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs) {
-  if (!bs) return nullptr;
-  AG_SPLINE *head = nullptr, *result = nullptr;
-  const AG_SPLINE *x = bs;
-  do {
-    AG_SPLINE *copy = ag_bs_copy(x, head, head ? head->prev : nullptr);
+/* One group allocation for the homes of copies of count splines from
+ * first on (ring order); null for a spline a copy cannot be made of (the
+ * builders' limits) or a failed allocation. */
+static HomeGroup *new_group(const AG_SPLINE *first, int count) {
+  size_t bytes = sizeof(HomeGroup);
+  const AG_SPLINE *x = first;
+  for (int i = 0; i < count; i++, x = x->next) {
+    if (!x || x->dim < 1 || x->m < 1 || x->n < 1) return nullptr;
+    const long len = block_len(x->dim, x->m, x->n, x->rat);
+    if (len > INT_MAX) return nullptr;
+    const size_t add = GROUP_LINK + home_bytes(len);
+    if (bytes > (size_t)LONG_MAX - add) return nullptr;
+    bytes += add;
+  }
+  HomeGroup *group = (HomeGroup *)ag_mem_alloc(bytes);
+  if (!group) return nullptr;
+  group->live = 0;
+  group->bytes = (long)bytes;
+  return group;
+}
+
+AG_SPLINE *ag_bs_copy_pieces(const AG_SPLINE *first, int count) {
+  if (!first || count < 1) return nullptr;
+  // Without the spline class no home can be made, and a group of none
+  // would never go.
+  if (!ag_class(AG_ID_SPLINE)) return nullptr;
+  // Without a group (one spline, or no room for all of them in one
+  // block) each copy has a home of its own, as ag_bs_copy makes it.
+  HomeGroup *group = count > 1 ? new_group(first, count) : nullptr;
+  char *at = group ? reinterpret_cast<char *>(group + 1) : nullptr;
+  AG_SPLINE *head = nullptr;
+  const AG_SPLINE *x = first;
+  for (int i = 0; i < count; i++, x = x->next) {
+    AG_SPLINE *copy = copy_spline(x, head, head ? head->prev : nullptr, group, at);
     if (!copy) {
+      // A failed copy has let its home go; the homes made before it go
+      // with their splines, and the group with the last of them.
       ag_ob_ring_delete(&head);
       return nullptr;
     }
     if (!head) head = copy;
-    if (x == bs) result = copy;
+    if (group) at += GROUP_LINK + home_bytes(block_len(x->dim, x->m, x->n, x->rat));
+  }
+  return head;
+}
+
+AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs) {
+  if (!bs) return nullptr;
+  int count = 0;
+  const AG_SPLINE *x = bs;
+  do {
+    count++;
     x = x->next;
   } while (x && x != bs);
-  return result;
+  return ag_bs_copy_pieces(bs, count);
+}
+
+/* 1 when bs's points can move to a home of its own: every node from node0
+ * on up to m+n holds a point and no other node does (as the builders and
+ * the cuts leave them). */
+static int points_movable(const AG_SPLINE *bs) {
+  if (!bs || bs->dim < 1 || bs->m < 1 || bs->n < 1 || !bs->node0) return 0;
+  if (block_len(bs->dim, bs->m, bs->n, bs->rat) > INT_MAX) return 0;
+  const AG_CNODE *first = ag_bs_first_node(bs);
+  long k = -1;  // index from node0; below 0 before it
+  for (const AG_CNODE *x = first; x; x = x->next) {
+    if (x == bs->node0) k = 0;
+    const bool carries = k >= 0 && k < (long)bs->m + (long)bs->n;
+    if (carries != (x->Pw != nullptr)) return 0;
+    if (k >= 0) k++;
+  }
+  return k >= (long)bs->m + (long)bs->n;
+}
+
+/* Moves old's contents into a new record whose home is made at `at` in
+ * group, its points copied into that home in node order (old's own
+ * points and blocks freed), and puts the new record in old's place in
+ * its ring; old's record goes.  Nothing is allocated. */
+static AG_SPLINE *move_into_home(AG_SPLINE *old, HomeGroup *group, char *at) {
+  AG_SPLINE *bs = new_record(block_len(old->dim, old->m, old->n, old->rat), group, at);
+  ag_bs_span_index_drop(old);
+  bs->ctype = old->ctype;
+  bs->dim = old->dim;
+  bs->m = old->m;
+  bs->n = old->n;
+  bs->rat = old->rat;
+  bs->form = old->form;
+  bs->node0 = old->node0;
+  bs->noden = old->noden;
+  bs->node = old->node;
+  bs->box = old->box;
+  bs->prop = old->prop;
+  bs->mbk_hanger = old->mbk_hanger;
+  const long w = point_width(old);
+  double *P = bs->pts;
+  for (AG_CNODE *x = old->node0; x && x->Pw; x = x->next, P += w) {
+    memcpy(P, x->Pw, (size_t)w * sizeof(double));
+    ag_bs_free_pt(old, &x->Pw);
+    x->Pw = P;
+  }
+  free_blocks(old);
+  old->node0 = old->noden = old->node = nullptr;
+  old->box = nullptr;
+  old->prop = nullptr;
+  if (old->next != old) {
+    bs->next = old->next;
+    bs->prev = old->prev;
+    bs->next->prev = bs;
+    bs->prev->next = bs;
+  }
+  old->next = old->prev = old;
+  ag_bs_free_record(&old);
+  ag_cnode_generation++;
+  ag_bs_pts_check(bs);
+  return bs;
+}
+
+/* The record of a curve without owner or hanger moves into its first
+ * piece's free curve slot, so that the curve is read in one sweep with
+ * its pieces; *crv becomes the new record.  Nothing otherwise. */
+static void move_curve_record(AG_CURVE **crv) {
+  AG_CURVE *c = *crv;
+  if (c->owner || c->mbk_hanger || !c->bs0) return;
+  AG_CURVE *in_slot = ag_bs_curve_slot(c->bs0);
+  if (!in_slot) return;
+  in_slot->dim = c->dim;
+  in_slot->nbs = c->nbs;
+  in_slot->form = c->form;
+  in_slot->bs0 = c->bs0;
+  in_slot->bs = c->bs;
+  in_slot->box = c->box;
+  c->box = nullptr;
+  c->bs0 = c->bs = nullptr;
+  ag_crv_free_record(&c);
+  *crv = in_slot;
+}
+
+/* ------------------------------------------------------------------------
+ * Homes for the pieces a curve is cut into
+ * ------------------------------------------------------------------------ */
+
+/* The number of pieces ag_ob_to_crv's cut gives bs: one per distinct knot
+ * strictly inside the domain, and one more. */
+static int one_span_pieces(const AG_SPLINE *bs) {
+  int count = 1;
+  const double t1 = *bs->noden->t;
+  for (const AG_CNODE *k = bs->node0->next; k && k != bs->noden; k = k->next)
+    if (k->t != k->prev->t && *k->t > *k->prev->t && *k->t < t1) count++;
+  return count;
+}
+
+int ag_piece_homes_open(AG_PIECE_HOMES *homes, const AG_CURVE *crv) {
+  if (!homes) return -1;
+  homes->group = nullptr;
+  homes->at = homes->end = nullptr;
+  homes->made = 0;
+  if (!crv || !crv->bs0 || !ag_class(AG_ID_SPLINE)) return -1;
+  size_t bytes = sizeof(HomeGroup);
+  const AG_SPLINE *x = crv->bs0;
+  for (int i = 0; i < crv->nbs; i++, x = x->next) {
+    if (!x || x->dim < 1 || x->m < 1 || !x->node0 || !x->noden || !x->node0->t || !x->noden->t) return -1;
+    const long pieces = one_span_pieces(x);
+    const long len = block_len(x->dim, x->m, 1, x->rat);
+    if (len > INT_MAX) return -1;
+    const size_t add = GROUP_LINK + home_bytes(len);
+    if ((size_t)pieces > ((size_t)LONG_MAX - bytes) / add) return -1;
+    bytes += (size_t)pieces * add;
+  }
+  HomeGroup *group = (HomeGroup *)ag_mem_alloc(bytes);
+  if (!group) return -1;
+  // Held by the cut until it closes, so that a home given back meanwhile
+  // (a piece whose box could not be had) cannot take the group along.
+  group->live = 1;
+  group->bytes = (long)bytes;
+  homes->group = group;
+  homes->at = reinterpret_cast<char *>(group + 1);
+  homes->end = reinterpret_cast<char *>(group) + bytes;
+  return 0;
+}
+
+/* The place of the next home of len doubles, or null when the group has
+ * no room for it. */
+static char *next_home(AG_PIECE_HOMES *homes, long len) {
+  if (!homes || !homes->group || len <= 0 || len > INT_MAX) return nullptr;
+  const size_t need = GROUP_LINK + home_bytes(len);
+  if ((size_t)(homes->end - homes->at) < need) return nullptr;
+  char *at = homes->at;
+  homes->at += need;
+  return at;
+}
+
+AG_SPLINE *ag_piece_homes_alloc(AG_PIECE_HOMES *homes, int dim, AG_SPLINE *next, AG_SPLINE *prev,
+                                int ctype, int m, int n, int rat, int form) {
+  if (dim < 1 || m < 1 || n < 1) return nullptr;
+  char *at = next_home(homes, block_len(dim, m, n, rat));
+  if (!at) return nullptr;
+  homes->made++;
+  return alloc_spline(dim, next, prev, ctype, m, n, rat, form, block_len(dim, m, n, rat),
+                      static_cast<HomeGroup *>(homes->group), at);
+}
+
+int ag_bs_pts_move_home(AG_SPLINE *from, AG_SPLINE *to, AG_CNODE *a, AG_CNODE *b) {
+  if (!from || !to || !a || !to->pts_home || !to->pts) return -1;
+  if (nodes_from_to(a, b) * point_width(from) > to->pts_len) return -1;
+  move_points(from, a, b, to->pts);
+  ag_bs_pts_drop(from);
+  ag_bs_pts_drop(to);
+  return 0;
+}
+
+AG_SPLINE *ag_piece_homes_take(AG_PIECE_HOMES *homes, AG_SPLINE *bs) {
+  if (!bs || !points_movable(bs)) return bs;
+  char *at = next_home(homes, block_len(bs->dim, bs->m, bs->n, bs->rat));
+  if (!at) return bs;
+  homes->made++;
+  return move_into_home(bs, static_cast<HomeGroup *>(homes->group), at);
+}
+
+void ag_piece_homes_close(AG_PIECE_HOMES *homes, AG_CURVE **crv) {
+  if (!homes) return;
+  HomeGroup *group = static_cast<HomeGroup *>(homes->group);
+  const long made = homes->made;
+  homes->group = nullptr;
+  homes->at = homes->end = nullptr;
+  homes->made = 0;
+  if (!group) return;
+  if (made && crv && *crv) move_curve_record(crv);
+  release_group(group);
 }

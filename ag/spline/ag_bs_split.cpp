@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "ag_o_crv.h"
+#include "ag_bs_home.h"
 
 /* The first node of the list holding x. */
 static AG_CNODE *first_of(AG_CNODE *x) {
@@ -20,7 +21,9 @@ static AG_CNODE *run_at(const AG_SPLINE *bs, double t) {
   return nullptr;
 }
 
-AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t) {
+AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t) { return ag_bs_split_in(bs, t, nullptr); }
+
+AG_SPLINE *ag_bs_split_in(AG_SPLINE *bs, double t, AG_PIECE_HOMES *homes) {
   if (!bs || !bs->node0 || !bs->noden) return nullptr;
   ag_prop_free_all(&bs->prop);
   double t0 = ag_bs_t0(bs), t1 = ag_bs_t1(bs);
@@ -62,10 +65,16 @@ AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t) {
   bool ok = true;
   for (int i = 1; i < m && ok; i++)
     ok = ag_bld_node(first_of(start), nullptr, nullptr, knot) != nullptr;
-  AG_SPLINE *first = ok ? ag_bs_alloc(d, bs, nullptr, bs->ctype, m, nf, bs->rat, 0) : nullptr;
   // The first part's nodes leave bs: their points go to a block of its
-  // own, laid out as the builders lay them out.
-  if (first && ag_bs_pts_move(bs, first, bs->node0, Rm) != 0) ag_db_bs(&first);
+  // own (the home homes makes after its record, when it has room), laid
+  // out as the builders lay them out.
+  AG_SPLINE *first = ok ? ag_piece_homes_alloc(homes, d, bs, nullptr, bs->ctype, m, nf, bs->rat, 0) : nullptr;
+  if (first) {
+    if (ag_bs_pts_move_home(bs, first, bs->node0, Rm) != 0) ag_db_bs(&first);
+  } else if (ok) {
+    first = ag_bs_alloc(d, bs, nullptr, bs->ctype, m, nf, bs->rat, 0);
+    if (first && ag_bs_pts_move(bs, first, bs->node0, Rm) != 0) ag_db_bs(&first);
+  }
   if (!first) {
     ag_db_nodes(&start, d);
     return nullptr;

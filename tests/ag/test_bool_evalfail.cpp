@@ -128,6 +128,15 @@ EF_MARK(_Z11ag_segs_updPP13AG_FACE_TEDLSPiS2_, 6, void, (AG_FACE_TEDLS * *l, int
         (l, open, st))
 EF_MARK(_Z17ag_sh_split_facesPP13AG_FACE_TEDLSPi, 7, void, (AG_FACE_TEDLS * *l, int *st), (l, st))
 EF_MARK(_Z16ag_sh_gcon_resetP8AG_SHELLi, 8, int, (AG_SHELL * sh, int f), (sh, f))
+// The orientation of shells made during a boolean, reversed on request
+// (never the operands'), as a miscounted ray would leave it.
+AG_SHELL *eo_a = nullptr, *eo_b = nullptr;
+bool eo_reverse = false;
+void __real__Z15ag_sh_set_outerP8AG_SHELL(AG_SHELL *sh);
+void __wrap__Z15ag_sh_set_outerP8AG_SHELL(AG_SHELL *sh) {
+  __real__Z15ag_sh_set_outerP8AG_SHELL(sh);
+  if (eo_reverse && sh && sh != eo_a && sh != eo_b) sh->outer = -sh->outer;
+}
 }  // extern "C"
 
 namespace {
@@ -776,3 +785,49 @@ INSTANTIATE_TEST_SUITE_P(Rows, SectionEvalFail,
                                            EfRow{"sphere at a corner", 10},
                                            EfRow{"freeform cut", 8}),
                          EfRowName);
+
+TEST(BoolOrientation, AResultTurnedTheWrongWayFailsTheBuildStage) {
+  // Each operation's result must bound the side its operands imply (the
+  // union of two solids is a solid; with either turned inside out, the
+  // outside of one).  A result whose faces bound the other side fails
+  // stage 7 by name and is deleted, in every operation; the same runs
+  // with the orientation as computed give their shells.
+  for (const char *name : {"overlapping boxes", "sphere at a corner"}) {
+    const BoolCase *c = EfCase(name);
+    ASSERT_NE(c, nullptr) << name;
+    for (int op = 0; op < 3; op++) {
+      for (bool reverse : {false, true}) {
+        SCOPED_TRACE(std::string(name) + " " + kOps[op] + (reverse ? " reversed" : ""));
+        AG_SHELL *A = c->build_a(), *B = c->build_b();
+        ASSERT_TRUE(A && B);
+        int status = 0;
+        AG_SHELL *sh;
+        {
+          BoolHookScope hook;
+          eo_a = A;
+          eo_b = B;
+          eo_reverse = reverse;
+          sh = EfRun(op, A, B, &status);
+          eo_reverse = false;
+          if (reverse) {
+            const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();
+            EXPECT_EQ(sh, nullptr);
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(f->stage, AG_SH_BOOL_STAGE_BUILD);
+            EXPECT_EQ(f->at, AG_SH_BOOL_AT_SHELL);
+            ASSERT_FALSE(BoolHookScope::calls.empty());
+            EXPECT_EQ(BoolHookScope::calls.back().routine, AG_ERR_SH_BOOL);
+            EXPECT_EQ(BoolHookScope::calls.back().error, AG_SH_BOOL_STAGE_BUILD);
+          } else {
+            EXPECT_EQ(status, 0);
+            ASSERT_NE(sh, nullptr);
+            EXPECT_EQ(sh->outer, 1);
+          }
+        }
+        if (sh) ag_ob_delete_as(&sh);
+        ag_ob_delete_as(&A);
+        ag_ob_delete_as(&B);
+      }
+    }
+  }
+}

@@ -588,4 +588,288 @@ TEST(SplineBlock, TheClosedTestReadsClampedEndsAsTheEvaluationDoes) {
   }
 }
 
+
+// ------------------------------------------------------------------------
+// Curves of several pieces
+// ------------------------------------------------------------------------
+
+// The spline cut into its one-span pieces as the model keeps curves
+// (ag_ob_to_crv); null when that fails.
+AG_CURVE *PiecesOf(const AG_SPLINE *bs) {
+  AG_CURVE *crv = nullptr;
+  if (ag_ob_to_crv(const_cast<AG_SPLINE *>(bs), &crv) != 0) return nullptr;
+  return crv;
+}
+
+// Every point of ob (a curve or spline cut from `whole` or made again
+// from its pieces) at the parameters of a fixed grid over whole's domain
+// that lie in ob's own lies on whole at the same parameter.  Returns the
+// number of grid points compared.
+int ExpectOnWhole(AG_OB *ob, AG_SPLINE *whole, const std::string &what) {
+  double dom[2], own[2];
+  if (ag_bs_domain(whole, dom) != 0) {
+    ADD_FAILURE() << what << ": no domain";
+    return 0;
+  }
+  const int got = ag_type(ob) == AG_ID_CURVE ? ag_crv_domain(static_cast<AG_CURVE *>(ob), own)
+                                             : ag_bs_domain(ob, own);
+  if (got != 0) {
+    ADD_FAILURE() << what << ": no domain of its own";
+    return 0;
+  }
+  int compared = 0;
+  for (int i = 0; i <= 40; i++) {
+    const double t = dom[0] + (dom[1] - dom[0]) * i / 40.0;
+    if (t < own[0] - 1e-12 || t > own[1] + 1e-12) continue;
+    double P[3] = {0, 0, 0}, Q[3] = {0, 0, 0};
+    // 1 at a knot, where the derivatives may differ from side to side.
+    EXPECT_GE(ag_eval_crv_pt(t, ob, P), 0) << what << " at " << t;
+    EXPECT_GE(ag_eval_crv_pt(t, whole, Q), 0) << what << " at " << t;
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(P[k], Q[k], 1e-12) << what << " at " << t;
+    compared++;
+  }
+  return compared;
+}
+
+// The pieces of a curve the builders cut or copy lie in one allocation in
+// ring order, so that a reader going through the curve (the pick filter,
+// the box) streams through it: the curve record in the first piece's
+// slot, each piece's points right behind its record, the next piece's
+// record after them with only a free curve slot and a word between.
+void ExpectOneStream(const AG_CURVE *crv, const std::string &what) {
+  ASSERT_NE(crv, nullptr) << what;
+  ASSERT_NE(crv->bs0, nullptr) << what;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(crv->bs0), reinterpret_cast<uintptr_t>(crv) + sizeof(AG_CURVE)) << what;
+  const AG_SPLINE *bs = crv->bs0;
+  uintptr_t end = 0;
+  for (int i = 0; i < crv->nbs; i++, bs = bs->next) {
+    const std::string piece = what + ": piece " + std::to_string(i);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(bs);
+    if (i > 0) {
+      EXPECT_GT(b, end) << piece;
+      EXPECT_LE(b - end, sizeof(AG_CURVE) + 16) << piece;
+    }
+    EXPECT_EQ(bs->pts_stride, Width(bs)) << piece;
+    ExpectPackedOrDropped(bs, piece);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bs->pts), b + sizeof(AG_SPLINE) + 16) << piece;
+    end = reinterpret_cast<uintptr_t>(bs->pts + bs->pts_len);
+  }
+  EXPECT_EQ(bs, crv->bs0) << what << ": the ring holds nbs pieces";
+}
+
+TEST(SplineBlock, ACurveOfPiecesIsOneStreamAndTheSameCurve) {
+  for (int rat : {0, -1, 1}) {
+    for (int m : {1, 2, 3}) {
+      const std::string what = "rat " + std::to_string(rat) + ", degree " + std::to_string(m);
+      AG_SPLINE *whole = Wavy(m, 7, rat);
+      ASSERT_NE(whole, nullptr) << what;
+      AG_CURVE *crv = PiecesOf(whole);
+      ASSERT_NE(crv, nullptr) << what;
+      EXPECT_EQ(crv->nbs, 7) << what;
+      EXPECT_EQ(ag_crv_check(crv), 0) << what;
+      ExpectOneStream(crv, what);
+      EXPECT_EQ(ExpectOnWhole(crv, whole, what), 41) << what;
+      // A copy is laid out the same way, and compares equal.
+      AG_CURVE *copy = ag_crv_copy(crv, nullptr);
+      ExpectOneStream(copy, what + ", copy");
+      EXPECT_EQ(ag_compare(copy, crv), 0) << what;
+      // Into a given empty curve, the pieces still lie together.
+      AG_CURVE *target = ag_bld_crv(3);
+      ASSERT_NE(target, nullptr) << what;
+      ASSERT_EQ(ag_crv_copy(crv, target), target) << what;
+      EXPECT_EQ(target->nbs, 7) << what;
+      EXPECT_EQ(ag_compare(target, crv), 0) << what;
+      ag_db_crv(&target);
+      ag_db_crv(&crv);
+      EXPECT_EQ(ExpectOnWhole(copy, whole, what + ", copy alone"), 41) << what;
+      ag_db_crv(&copy);
+      ag_db_bs(&whole);
+    }
+  }
+}
+
+// Every allocation of the cut and of the copy in turn fails: the result
+// is the curve (laid out in one block, or piece by piece when the block
+// could not be had) or nothing, and nothing is left behind.
+TEST(SplineBlock, FailedAllocationsInCuttingAndCopyingPiecesLeaveNothingBehind) {
+  AG_SPLINE *whole = Wavy(3, 5);
+  ASSERT_NE(whole, nullptr);
+  AG_CURVE *model = PiecesOf(whole);
+  ASSERT_NE(model, nullptr);
+  bool cut_fired = true, copy_fired = true;
+  for (int nth = 1; cut_fired || copy_fired; nth++) {
+    const std::string what = "failing at " + std::to_string(nth);
+    AG_CURVE *cut = nullptr, *copy = nullptr;
+    if (cut_fired) {
+      MallocFailure fail(nth);
+      cut = PiecesOf(whole);
+      cut_fired = fail.fired();
+    }
+    if (copy_fired) {
+      MallocFailure fail(nth);
+      copy = ag_crv_copy(model, nullptr);
+      copy_fired = fail.fired();
+    }
+    for (AG_CURVE *c : {cut, copy}) {
+      if (!c) continue;
+      EXPECT_EQ(ag_crv_check(c), 0) << what;
+      EXPECT_EQ(c->nbs, 5) << what;
+      EXPECT_EQ(ExpectOnWhole(c, whole, what), 41) << what;
+    }
+    ag_db_crv(&cut);
+    ag_db_crv(&copy);
+    ASSERT_LT(nth, 400) << "the cut or the copy keeps allocating";
+  }
+  ag_db_crv(&model);
+  ag_db_bs(&whole);
+}
+
+// The pieces of one allocation are cut apart, joined, edited, taken over
+// and let go in every order the kernel's operations give: each frees the
+// allocation once, after its last piece (the sanitizer build sees a use of
+// freed memory, a double free or a leak), and every curve and spline left
+// is still the curve it was cut from.
+struct PiecesLifetime {
+  const char *name;
+  // Rearranges crv (seven one-span pieces); leaves the curves and splines
+  // to read and delete last in *curves and *splines.
+  std::function<void(AG_CURVE *crv, std::vector<AG_CURVE *> *curves, std::vector<AG_SPLINE *> *splines)> apply;
+};
+
+// Piece k of the curve's ring.
+AG_SPLINE *PieceAt(AG_CURVE *crv, int k) {
+  AG_SPLINE *bs = crv->bs0;
+  for (int i = 0; i < k; i++) bs = bs->next;
+  return bs;
+}
+
+std::vector<PiecesLifetime> PiecesLifetimes() {
+  using Curves = std::vector<AG_CURVE *>;
+  using Splines = std::vector<AG_SPLINE *>;
+  return {
+      {"the curve goes with its pieces", [](AG_CURVE *crv, Curves *c, Splines *) { c->push_back(crv); }},
+      {"the part holding the curve's record goes last",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         AG_CURVE *before = ag_crv_split(crv, 3.0);
+         if (before && before != crv) c->push_back(crv);
+         c->push_back(before && before != crv ? before : crv);
+       }},
+      {"the part holding the curve's record goes first",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         AG_CURVE *before = ag_crv_split(crv, 3.0);
+         if (before && before != crv) c->push_back(before);
+         c->push_back(crv);
+       }},
+      {"a spline takes the last piece over and outlives the curve",
+       [](AG_CURVE *crv, Curves *c, Splines *s) {
+         AG_SPLINE *a = ag_bld_bs_kn(3, nullptr, nullptr, 0, 2, 3, 0, 0, 1);
+         if (a) {
+           AG_SPLINE *last = crv->bs0->prev;
+           ag_bs_take(a, &last);
+           crv->nbs--;
+           ag_crv_changed(crv);
+           s->push_back(a);
+         }
+         c->push_back(crv);
+       }},
+      {"a middle piece takes a copy of itself over",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         AG_SPLINE *piece = PieceAt(crv, 3);
+         AG_SPLINE *other = ag_bs_copy(piece, nullptr, nullptr);
+         if (other) ag_bs_take(piece, &other);
+         c->push_back(crv);
+       }},
+      {"a middle piece grows: knots inserted",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         AG_SPLINE *piece = PieceAt(crv, 4);
+         ag_kn_insert(4.25, 1, piece, AG_BS_KNOT_TOL);
+         ag_kn_insert(4.5, 2, piece, AG_BS_KNOT_TOL);
+         ag_bs_changed(piece);
+         c->push_back(crv);
+       }},
+      {"the pieces are joined into one spline",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         ag_crv_join_pieces(0.0, crv);
+         c->push_back(crv);
+       }},
+      {"the curve is reversed and reversed back",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         ag_crv_reverse(crv);
+         ag_crv_reverse(crv);
+         c->push_back(crv);
+       }},
+      {"a copy of the copy outlives it",
+       [](AG_CURVE *crv, Curves *c, Splines *) {
+         AG_CURVE *copy = ag_crv_copy(crv, nullptr);
+         if (!copy) {
+           c->push_back(crv);
+           return;
+         }
+         ag_db_crv(&crv);
+         c->push_back(copy);
+       }},
+      {"each piece leaves as a curve of its own, the first piece last",
+       [](AG_CURVE *crv, Curves *c, Splines *s) {
+         AG_SPLINE *ring = crv->bs0;
+         const int count = crv->nbs;
+         crv->bs0 = crv->bs = nullptr;
+         crv->nbs = 0;
+         ag_db_crv(&crv);
+         std::vector<AG_SPLINE *> pieces;
+         for (int i = 0; i < count; i++, ring = ring->next) pieces.push_back(ring);
+         for (AG_SPLINE *bs : pieces) bs->next = bs->prev = bs;
+         // From the last piece on, so that the first one's curve (in the
+         // slot its old curve gave back) is read and let go last.
+         for (int i = count - 1; i >= 0; i--) {
+           AG_CURVE *one = ag_crv_from_bs(pieces[i]);
+           if (one)
+             c->push_back(one);
+           else
+             s->push_back(pieces[i]);
+         }
+       }},
+  };
+}
+
+TEST(SplineBlock, PiecesOfOneAllocationGoInAnyOrder) {
+  AG_SPLINE *whole = Wavy(3, 7);
+  ASSERT_NE(whole, nullptr);
+  for (const PiecesLifetime &l : PiecesLifetimes()) {
+    for (int nth = 0; nth < 400; nth++) {
+      AG_CURVE *crv = PiecesOf(whole);
+      ASSERT_NE(crv, nullptr) << l.name;
+      ASSERT_EQ(crv->nbs, 7) << l.name;
+      std::vector<AG_CURVE *> curves;
+      std::vector<AG_SPLINE *> splines;
+      bool fired = false;
+      {
+        // Round 0 runs without failures; round k fails the k-th
+        // allocation.
+        MallocFailure fail(nth > 0 ? nth : 1 << 30);
+        l.apply(crv, &curves, &splines);
+        fired = fail.fired();
+      }
+      const std::string what = std::string(l.name) + (nth ? " failing at " + std::to_string(nth) : "");
+      int compared = 0;
+      for (AG_SPLINE *&bs : splines) {
+        EXPECT_EQ(ag_bs_check(bs), 0) << what;
+        compared += ExpectOnWhole(bs, whole, what + ", spline");
+        ag_db_bs(&bs);
+      }
+      for (AG_CURVE *&c : curves) {
+        EXPECT_EQ(ag_crv_check(c), 0) << what;
+        compared += ExpectOnWhole(c, whole, what + ", curve");
+        ag_db_crv(&c);
+      }
+      // Whatever was cut apart, every grid point is still read somewhere
+      // (the cut points twice).
+      if (nth == 0) {
+        EXPECT_GE(compared, 41) << what;
+      }
+      if (nth > 0 && !fired) break;
+    }
+  }
+  ag_db_bs(&whole);
+}
+
 }  // namespace

@@ -105,7 +105,9 @@ void ag_sh_bool_note_fail(int stage, int routine, int error, int status, int at,
  * result they keep no faces.  A progress run of AG_SH_BOOL_TICK_STEPS
  * steps under AG_SH_BOOL_TICK is opened and ended here; a refusal after a
  * stage fails that stage.  The result must be closed (no naked tedge,
- * every twin its twin's twin, outer set), and valid by ag_check when
+ * every twin its twin's twin, outer set), turned the way its operands
+ * imply (outer 1 when both operands' outer is 1, -1 when either's is -1;
+ * not checked when an operand's is unset), and valid by ag_check when
  * checking is on; otherwise it is deleted as a stage 7 failure.  On a
  * failure at stage k: null, *status nonzero, the error hook called with
  * AG_ERR_SH_BOOL and k, the record of ag_sh_bool_last_fail filled. */

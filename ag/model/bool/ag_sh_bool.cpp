@@ -60,6 +60,16 @@ int sb_closed(AG_SHELL *sh) {
   return sh->outer == 1 || sh->outer == -1;
 }
 
+/* Whether the union's orientation is the one its operands imply: the
+ * union of two regions is bounded (normals out, outer 1) only when both
+ * are; with either turned inside out it is unbounded (outer -1).  A
+ * result the other way round bounds the wrong side of its faces.  An
+ * operand whose orientation was never set implies nothing. */
+int sb_outer_implied(const AG_SHELL *sh, int outer_a, int outer_b) {
+  if ((outer_a != 1 && outer_a != -1) || (outer_b != 1 && outer_b != -1)) return 1;
+  return sh->outer == (outer_a == 1 && outer_b == 1 ? 1 : -1);
+}
+
 /* The 3D point of te's collapsed side (no curve, no twin, its p-curve's
  * ends on one surface point) in P: 1, or 0 for another tedge. */
 int sb_collapsed_pt(AG_TEDGE *te, double *P) {
@@ -105,6 +115,7 @@ AG_SHELL *ag_sh_bool(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
   if (!A || !B) return nullptr;
   AG_MMBOX *ba = ag_box(A), *bb = ag_box(B);
   if (!ba || !bb || !ag_box_overlap_tol(ba, bb, AG_SH_BOOL_BOX_TOLS * ag_zero_6, 3)) return nullptr;
+  const int outer_a = A->outer, outer_b = B->outer;
   ag_tick_begin(AG_SH_BOOL_TICK, AG_SH_BOOL_TICK_STEPS);
   AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
   if (ag_sh_bool_segs(A, B, tol, &XA, &XB, status) != 0) {
@@ -124,7 +135,8 @@ AG_SHELL *ag_sh_bool(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
     sb_snap_vertices(sh, tol);
     if (!ag_tick(AG_SH_BOOL_TICK))
       refused = 1;
-    else if (!sb_closed(sh) || (ag_check_enabled() && ag_check(sh) != 0))
+    else if (!sb_closed(sh) || !sb_outer_implied(sh, outer_a, outer_b) ||
+             (ag_check_enabled() && ag_check(sh) != 0))
       bad = 1;
     // The snap and the checks evaluate too: a check passed on a point it
     // never had proves nothing, and one failed on it is named by it.
