@@ -632,6 +632,21 @@ AG_OB *ag_bs_copy_method(AG_OB *bs) {
   return ag_bs_copy(static_cast<AG_SPLINE *>(bs), nullptr, nullptr);
 }
 
+/* Copies from's kind, sizes, node list and box into to (both then name
+ * the same nodes and box: the caller clears one of them). */
+static void copy_shape(AG_SPLINE *to, const AG_SPLINE *from) {
+  to->ctype = from->ctype;
+  to->dim = from->dim;
+  to->m = from->m;
+  to->n = from->n;
+  to->rat = from->rat;
+  to->form = from->form;
+  to->node0 = from->node0;
+  to->noden = from->noden;
+  to->node = from->node;
+  to->box = from->box;
+}
+
 void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   if (!a || !b || !*b) return;
   AG_SPLINE *from = *b;
@@ -640,16 +655,7 @@ void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   ag_prop_free_all(&a->prop);
   ag_bs_span_index_drop(a);
   ag_bs_span_index_drop(from);
-  a->ctype = from->ctype;
-  a->dim = from->dim;
-  a->m = from->m;
-  a->n = from->n;
-  a->rat = from->rat;
-  a->form = from->form;
-  a->node0 = from->node0;
-  a->noden = from->noden;
-  a->node = from->node;
-  a->box = from->box;
+  copy_shape(a, from);
   a->pts = from->pts;
   a->pts_len = from->pts_len;
   a->pts_stride = from->pts_stride;
@@ -744,16 +750,7 @@ static int points_movable(const AG_SPLINE *bs) {
 static AG_SPLINE *move_into_home(AG_SPLINE *old, HomeGroup *group, char *at) {
   AG_SPLINE *bs = new_record(block_len(old->dim, old->m, old->n, old->rat), group, at);
   ag_bs_span_index_drop(old);
-  bs->ctype = old->ctype;
-  bs->dim = old->dim;
-  bs->m = old->m;
-  bs->n = old->n;
-  bs->rat = old->rat;
-  bs->form = old->form;
-  bs->node0 = old->node0;
-  bs->noden = old->noden;
-  bs->node = old->node;
-  bs->box = old->box;
+  copy_shape(bs, old);
   bs->prop = old->prop;
   bs->mbk_hanger = old->mbk_hanger;
   const long w = point_width(old);

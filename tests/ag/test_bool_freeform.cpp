@@ -51,6 +51,13 @@ double FfCoarseMeasure(const std::string &row) {
   return 0;
 }
 
+/* The hard-case table's row of that name; null when there is none. */
+const BoolCase *FfCase(const char *name) {
+  for (const BoolCase &c : BoolCases())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
 class BoolFreeForm : public ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -156,9 +163,7 @@ TEST(BoolFreeForm, EdgesAcrossABoundaryWithinToleranceLieInTheFaceAsOnTypedPlane
   // crossings lies in the face (3), not along its boundary (4): on planes
   // the straight segments' path tells it by the middle, and the general
   // path must give the same codes on free-form copies.
-  const BoolCase *row = nullptr;
-  for (const BoolCase &c : BoolCases())
-    if (c.name == "below tolerance") row = &c;
+  const BoolCase *row = FfCase("below tolerance");
   ASSERT_NE(row, nullptr);
   AG_SHELL *A = row->build_a(), *B = row->build_b();
   AG_SHELL *fA = BoolFreeFormShell(row->build_a()), *fB = BoolFreeFormShell(row->build_b());
@@ -220,9 +225,7 @@ TEST(BoolFreeForm, BelowToleranceParameterCurvesStayInTheirDomains) {
   // every result, lies in its surface's domain (within the domain's own
   // knot tolerance), on typed planes and on free-form copies; no face of
   // a result is narrower than the tolerance.
-  const BoolCase *row = nullptr;
-  for (const BoolCase &c : BoolCases())
-    if (c.name == "below tolerance") row = &c;
+  const BoolCase *row = FfCase("below tolerance");
   ASSERT_NE(row, nullptr);
   for (int ff = 0; ff < 2; ff++) {
     for (int order = 0; order < 2; order++) {
@@ -326,9 +329,7 @@ TEST(BoolFreeForm, NodesOnALineWhereTheSurfacesTouchBoundNothing) {
   // through (y, z) = (0, 1), r 1, x in [1, 5]) touches the box's bottom
   // z = 0 along y = 0.  A node there along the line needs no traced
   // chain; one across it, off it, or where the surfaces cross does.
-  const BoolCase *row = nullptr;
-  for (const BoolCase &c : BoolCases())
-    if (c.name == "tangent cylinder") row = &c;
+  const BoolCase *row = FfCase("tangent cylinder");
   ASSERT_NE(row, nullptr);
   AG_SHELL *A = BoolFreeFormShell(row->build_a()), *B = BoolFreeFormShell(row->build_b());
   ASSERT_TRUE(A && B);
@@ -396,9 +397,7 @@ TEST(BoolFreeForm, ACornerWithinToleranceOfAFaceEdgeIsOnItAsOnTypedPlanes) {
   // planes' records, and the pair alone their answer (no tedge: the
   // faces meet along B's top edge, which lies on A's boundary only at
   // its ends), in every order and orientation.
-  const BoolCase *row = nullptr;
-  for (const BoolCase &c : BoolCases())
-    if (c.name == "below tolerance") row = &c;
+  const BoolCase *row = FfCase("below tolerance");
   ASSERT_NE(row, nullptr);
   for (int turned = 0; turned < 4; turned++)
     for (int order = 0; order < 2; order++) {
